@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "content/text_resource.h"
-#include "platform/memory.h"
-#include "platform/resources.h"
+#include "platform/base/memory.h"
+#include "platform/base/resources.h"
 #include "tools/pack/container.h"
 #include "tools/pack/lz77_encoder.h"
 

@@ -19,14 +19,14 @@
 
 #include "content/article_text.h"
 #include "content/text_resource.h"
-#include "platform/graphics.h"
-#include "shell/app_globals.h"
+#include "platform/graphics/graphics.h"
+#include "shell/state/app_globals.h"
 #include "tools/pack/book_source.h"
 #include "tools/pack/hebrew_encoder.h"
-#include "view/article_view.h"
-#include "view/font_cache.h"
-#include "view/layout.h"
-#include "view/paint.h"
+#include "view/fonts/article_view.h"
+#include "view/fonts/font_cache.h"
+#include "view/layout/layout.h"
+#include "view/layout/paint.h"
 
 #if TOVANEL_HAVE_PANGO
 #include <pango/pangoft2.h>

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/memory.h"
-#include "platform/message_box.h"
-#include "platform/resources.h"
+#include "platform/base/memory.h"
+#include "platform/base/message_box.h"
+#include "platform/base/resources.h"
 
 namespace {
 

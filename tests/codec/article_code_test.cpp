@@ -1,4 +1,4 @@
-#include "codec/article_code.h"
+#include "codec/mapping/article_code.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory.h"
-#include "shell/app_globals.h"
+#include "platform/base/memory.h"
+#include "shell/state/app_globals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "codec/glyph_drawing.h"
+#include "codec/glyphs/glyph_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "codec/article_code.h"
-#include "platform/memory.h"
+#include "codec/mapping/article_code.h"
+#include "platform/base/memory.h"
 #include "tools/pack/hebrew_encoder.h"
-#include "view/font_cache.h"
+#include "view/fonts/font_cache.h"
 
 namespace {
 

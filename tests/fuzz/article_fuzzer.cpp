@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "codec/article_code.h"
+#include "codec/mapping/article_code.h"
 #include "content/article_text.h"
-#include "platform/memory.h"
-#include "shell/app_globals.h"
+#include "platform/base/memory.h"
+#include "shell/state/app_globals.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "content/text_resource.h"
-#include "platform/memory.h"
-#include "platform/message_box.h"
-#include "platform/resources.h"
+#include "platform/base/memory.h"
+#include "platform/base/message_box.h"
+#include "platform/base/resources.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/command_bar.h"
-#include "platform/dialog.h"
-#include "platform/handheld_shell.h"
-#include "platform/menu.h"
-#include "platform/resources.h"
+#include "platform/base/resources.h"
+#include "platform/desktop/handheld_shell.h"
+#include "platform/widgets/command_bar.h"
+#include "platform/widgets/dialog.h"
+#include "platform/widgets/menu.h"
 #include "window_test_util.h"
 
 namespace {

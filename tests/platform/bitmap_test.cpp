@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/resources.h"
+#include "platform/base/resources.h"
+#include "platform/graphics/graphics.h"
 #include "tests/platform/graphics_test_util.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/dialog.h"
-#include "platform/resources.h"
+#include "platform/base/resources.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialog.h"
 #include "window_test_util.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "tests/platform/graphics_test_util.h"
 
 namespace {

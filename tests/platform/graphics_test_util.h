@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 namespace gfxtest {
 

@@ -1,7 +1,7 @@
 // Other copies of the program: publishing a window on the user's socket,
 // finding it from another process, the requests it serves from its loop,
 // and what it does with peers that misbehave.
-#include "platform/instances.h"
+#include "platform/desktop/instances.h"
 
 #include <fcntl.h>
 #include <poll.h>

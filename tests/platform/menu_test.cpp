@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/menu.h"
-#include "platform/resources.h"
+#include "platform/base/resources.h"
+#include "platform/widgets/menu.h"
 #include "window_test_util.h"
 
 namespace {

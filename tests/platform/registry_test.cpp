@@ -1,4 +1,4 @@
-#include "platform/registry.h"
+#include "platform/desktop/registry.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

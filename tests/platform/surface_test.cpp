@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/memory.h"
+#include "platform/base/memory.h"
+#include "platform/graphics/graphics.h"
 #include "tests/platform/graphics_test_util.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/shell_open.h"
-#include "platform/system.h"
-#include "platform/text_utf.h"
+#include "platform/base/system.h"
+#include "platform/base/text_utf.h"
+#include "platform/desktop/shell_open.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/resources.h"
+#include "platform/base/resources.h"
 #include "window_test_util.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/memory.h"
-#include "platform/message_box.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/base/memory.h"
+#include "platform/base/message_box.h"
+#include "platform/graphics/graphics.h"
+#include "platform/window/screen.h"
+#include "platform/window/window.h"
 
 namespace wintest {
 

@@ -10,18 +10,18 @@
 #include <iterator>
 #include <string>
 
-#include "platform/command_bar.h"
-#include "platform/dialog.h"
-#include "platform/menu.h"
-#include "platform/message_box.h"
-#include "platform/screen.h"
-#include "platform/window.h"
-#include "shell/app_globals.h"
-#include "shell/bar.h"
-#include "shell/main_window.h"
-#include "shell/settings.h"
-#include "view/layout.h"
-#include "view/navigation.h"
+#include "platform/base/message_box.h"
+#include "platform/widgets/command_bar.h"
+#include "platform/widgets/dialog.h"
+#include "platform/widgets/menu.h"
+#include "platform/window/screen.h"
+#include "platform/window/window.h"
+#include "shell/app/main_window.h"
+#include "shell/services/bar.h"
+#include "shell/services/settings.h"
+#include "shell/state/app_globals.h"
+#include "view/layout/layout.h"
+#include "view/navigation/navigation.h"
 
 namespace fs = std::filesystem;
 

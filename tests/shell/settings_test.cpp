@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "shell/services/settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory.h"
-#include "platform/message_box.h"
-#include "platform/registry.h"
-#include "platform/window.h"
-#include "shell/app_globals.h"
+#include "platform/base/memory.h"
+#include "platform/base/message_box.h"
+#include "platform/desktop/registry.h"
+#include "platform/window/window.h"
+#include "shell/state/app_globals.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 // 0x00RRGGBB pixels, top row first.
 inline std::vector<uint32_t> BitmapPixels(plat::Bitmap* bitmap) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "content/text_resource.h"
-#include "platform/message_box.h"
+#include "platform/base/message_box.h"
 
 namespace {
 

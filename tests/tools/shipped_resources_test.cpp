@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/menu.h"
-#include "platform/resources.h"
-#include "platform/window.h"
+#include "platform/base/resources.h"
+#include "platform/graphics/graphics.h"
+#include "platform/widgets/menu.h"
+#include "platform/window/window.h"
 #include "tests/tools/bitmap_pixels.h"
 #include "tests/tools/resource_bytes.h"
 

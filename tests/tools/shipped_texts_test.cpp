@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "codec/article_code.h"
+#include "codec/mapping/article_code.h"
 #include "content/article_text.h"
 #include "content/text_resource.h"
-#include "platform/memory.h"
-#include "platform/text_utf.h"
-#include "shell/app_globals.h"
+#include "platform/base/memory.h"
+#include "platform/base/text_utf.h"
+#include "shell/state/app_globals.h"
 #include "tools/pack/book_source.h"
 #include "tools/pack/hebrew_encoder.h"
 

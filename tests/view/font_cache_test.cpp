@@ -1,12 +1,12 @@
-#include "view/font_cache.h"
+#include "view/fonts/font_cache.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "codec/article_code.h"
-#include "platform/graphics.h"
-#include "platform/memory.h"
+#include "codec/mapping/article_code.h"
+#include "platform/base/memory.h"
+#include "platform/graphics/graphics.h"
 
 namespace {
 

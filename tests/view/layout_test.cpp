@@ -1,4 +1,4 @@
-#include "view/layout.h"
+#include "view/layout/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "codec/article_code.h"
-#include "codec/glyph_drawing.h"
+#include "codec/glyphs/glyph_drawing.h"
+#include "codec/mapping/article_code.h"
 #include "content/article_text.h"
 #include "content/text_resource.h"
-#include "platform/graphics.h"
-#include "platform/memory.h"
-#include "tools/pack/hebrew_encoder.h"
-#include "view/font_cache.h"
-#include "view/paint.h"
+#include "platform/base/memory.h"
+#include "platform/graphics/graphics.h"
 #include "tests/view/view_fixture.h"
+#include "tools/pack/hebrew_encoder.h"
+#include "view/fonts/font_cache.h"
+#include "view/layout/paint.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "codec/article_code.h"
+#include "codec/mapping/article_code.h"
 #include "content/text_resource.h"
-#include "platform/graphics.h"
-#include "platform/memory.h"
-#include "shell/app_globals.h"
-#include "view/font_cache.h"
-#include "view/layout.h"
+#include "platform/base/memory.h"
+#include "platform/graphics/graphics.h"
+#include "shell/state/app_globals.h"
+#include "view/fonts/font_cache.h"
+#include "view/layout/layout.h"
 
 namespace view_test {
 

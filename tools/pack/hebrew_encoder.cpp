@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "codec/article_code.h"
-#include "platform/text_utf.h"
+#include "codec/mapping/article_code.h"
+#include "platform/base/text_utf.h"
 
 namespace {
 

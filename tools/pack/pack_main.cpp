@@ -14,7 +14,7 @@
 
 #include "content/article_text.h"
 #include "content/text_resource.h"
-#include "platform/message_box.h"
+#include "platform/base/message_box.h"
 #include "tools/pack/book_source.h"
 #include "tools/pack/container.h"
 #include "tools/pack/hebrew_encoder.h"

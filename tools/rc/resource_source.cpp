@@ -8,10 +8,10 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/menu.h"
-#include "platform/resources.h"
-#include "platform/text_utf.h"
-#include "platform/window.h"
+#include "platform/base/keys.h"
+#include "platform/base/menu_records.h"
+#include "platform/base/resources.h"
+#include "platform/base/text_utf.h"
 #include "tools/rc/pixel_art.h"
 
 namespace {
@@ -71,18 +71,6 @@ struct AccelTableDef {
   uint16_t id;
   int line;
   std::vector<AccelDef> entries;
-};
-
-struct NamedKey {
-  const char* name;
-  uint16_t code;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {"Backspace", plat::KeyBackspace}, {"Tab", plat::KeyTab},       {"Enter", plat::KeyEnter},
-    {"Escape", plat::KeyEscape},       {"Space", plat::KeySpace},   {"PageUp", plat::KeyPageUp},
-    {"PageDown", plat::KeyPageDown},   {"End", plat::KeyEnd},       {"Home", plat::KeyHome},
-    {"Left", plat::KeyLeft},           {"Up", plat::KeyUp},         {"Right", plat::KeyRight},
-    {"Down", plat::KeyDown},           {"Delete", plat::KeyDelete},
 };
 
 void Put16(std::vector<uint8_t>* out, uint32_t v) {
@@ -474,17 +462,9 @@ struct Compiler {
       *key = static_cast<uint16_t>(rest[0]);
       return true;
     }
-    for (int n = 1; n <= 12; ++n) {
-      if (rest == "F" + std::to_string(n)) {
-        *key = static_cast<uint16_t>(plat::KeyF1 + n - 1);
-        return true;
-      }
-    }
-    for (const NamedKey& k : kNamedKeys) {
-      if (rest == k.name) {
-        *key = k.code;
-        return true;
-      }
+    if (const uint32_t code = plat::KeyCodeByName(rest, false)) {
+      *key = static_cast<uint16_t>(code);
+      return true;
     }
     return Fail("unknown key '" + rest + "' (letters in capitals, digits, F1..F12 or a named key)");
   }
