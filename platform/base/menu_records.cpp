@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/base/bytes.h"
 #include "platform/base/resources.h"
 
 namespace plat {
@@ -20,7 +21,7 @@ struct Reader {
 
   bool U16(uint16_t* v) {
     if (size - at < 2) return false;
-    *v = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+    *v = ReadLe16(bytes + at);
     at += 2;
     return true;
   }
@@ -61,11 +62,6 @@ MenuError ReadLevel(Reader* r, int32_t depth, std::vector<MenuItem>* items) {
   }
 }
 
-void Put16(std::vector<uint8_t>* out, uint16_t v) {
-  out->push_back(static_cast<uint8_t>(v & 0xFF));
-  out->push_back(static_cast<uint8_t>(v >> 8));
-}
-
 bool WriteLevel(const std::vector<MenuItem>& items, int32_t depth, std::vector<uint8_t>* out) {
   if (depth > kMaxMenuDepth || items.empty() || static_cast<int32_t>(items.size()) > kMaxMenuItems)
     return false;
@@ -77,17 +73,17 @@ bool WriteLevel(const std::vector<MenuItem>& items, int32_t depth, std::vector<u
     if (item.separator) flags = 0;
     if (item.popup) flags |= MenuTplPopup;
     if (i + 1 == items.size()) flags |= MenuTplEnd;
-    Put16(out, flags);
+    AppendLe16(out, flags);
     if (item.separator) {
-      Put16(out, 0);
-      Put16(out, 0);
+      AppendLe16(out, 0);
+      AppendLe16(out, 0);
       continue;
     }
     // A plain item that would read back as a separator cannot be written.
     if (!item.popup && item.id == 0 && item.text.empty()) return false;
-    if (!item.popup) Put16(out, item.id);
-    for (char16_t unit : item.text) Put16(out, static_cast<uint16_t>(unit));
-    Put16(out, 0);
+    if (!item.popup) AppendLe16(out, item.id);
+    for (char16_t unit : item.text) AppendLe16(out, static_cast<uint16_t>(unit));
+    AppendLe16(out, 0);
     if (item.popup && !WriteLevel(item.submenu.items, depth + 1, out)) return false;
   }
   return true;

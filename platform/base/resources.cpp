@@ -1,5 +1,7 @@
 #include "platform/base/resources.h"
 
+#include "platform/base/bytes.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -64,7 +66,7 @@ int32_t LoadStringResource(uint16_t id, char16_t* buffer, int32_t capacity) {
   uint32_t at = 0, wantedAt = 0, wantedLength = 0;
   for (uint32_t entry = 0; entry < 16; ++entry) {
     if (size - at < 2) return 0;
-    const uint32_t length = data[at] | (uint32_t{data[at + 1]} << 8);
+    const uint32_t length = ReadLe16(data + at);
     at += 2;
     if ((size - at) / 2 < length) return 0;
     if (entry == id % 16u) {
@@ -76,7 +78,7 @@ int32_t LoadStringResource(uint16_t id, char16_t* buffer, int32_t capacity) {
   const auto n = static_cast<int32_t>(std::min<uint32_t>(wantedLength, static_cast<uint32_t>(capacity - 1)));
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t p = wantedAt + 2 * static_cast<uint32_t>(i);
-    buffer[i] = static_cast<char16_t>(data[p] | (data[p + 1] << 8));
+    buffer[i] = static_cast<char16_t>(ReadLe16(data + p));
   }
   buffer[n] = 0;
   return n;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/base/bytes.h"
 #include "platform/base/memory.h"
 #include "platform/base/text_utf.h"
 
@@ -63,7 +64,7 @@ bool DesktopAvailable() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 std::u16string BlockText(const MemBlock* block) {
   std::u16string text;
   for (std::size_t i = 0; i + 1 < block->size; i += 2) {
-    char16_t u = static_cast<char16_t>(block->bytes[i] | (block->bytes[i + 1] << 8));
+    const char16_t u = ReadLe16(&block->bytes[i]);
     if (!u) break;
     text += u;
   }

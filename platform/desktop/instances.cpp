@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/bytes.h"
 #include "platform/base/text_utf.h"
 #include "platform/window/window_internal.h"
 
@@ -127,27 +128,15 @@ bool PeerIsThisUser(int fd) {
 
 // ---- Wire format ----------------------------------------------------------------------------
 
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Requests and replies share one layout: the header, then two words (the
 // argument and the name tag, or the value and the server id).
 void EncodeMessage(uint8_t* p, uint16_t kind, uint32_t first, uint32_t second) {
-  Put32(p, kInstanceMagic);
-  Put16(p + 4, kInstanceVersion);
-  Put16(p + 6, kind);
-  Put32(p + 8, first);
-  Put32(p + 12, second);
+  WriteLe32(p, kInstanceMagic);
+  WriteLe16(p + 4, kInstanceVersion);
+  WriteLe16(p + 6, kind);
+  WriteLe32(p + 8, first);
+  WriteLe32(p + 12, second);
 }
 
 struct Request {
@@ -159,10 +148,10 @@ struct Request {
 // A request as the server accepts it: right magic, version and kind, an
 // argument in range.
 bool DecodeRequest(const uint8_t* p, Request* r) {
-  if (Get32(p) != kInstanceMagic || Get16(p + 4) != kInstanceVersion) return false;
-  r->kind = Get16(p + 6);
-  r->argument = Get32(p + 8);
-  r->tag = Get32(p + 12);
+  if (ReadLe32(p) != kInstanceMagic || ReadLe16(p + 4) != kInstanceVersion) return false;
+  r->kind = ReadLe16(p + 6);
+  r->argument = ReadLe32(p + 8);
+  r->tag = ReadLe32(p + 12);
   switch (r->kind) {
     case InstanceHello:
     case InstanceFrontQuery:
@@ -536,10 +525,10 @@ bool Exchange(const std::string& path, uint32_t tag, uint16_t kind, uint32_t arg
   const bool ok = TransferAll(fd, request, sizeof request, true, deadline) &&
                   TransferAll(fd, bytes, sizeof bytes, false, deadline);
   close(fd);
-  if (!ok || Get32(bytes) != kInstanceMagic || Get16(bytes + 4) != kInstanceVersion || Get16(bytes + 6) != kind)
+  if (!ok || ReadLe32(bytes) != kInstanceMagic || ReadLe16(bytes + 4) != kInstanceVersion || ReadLe16(bytes + 6) != kind)
     return false;
-  reply->value = Get32(bytes + 8);
-  reply->serverId = Get32(bytes + 12);
+  reply->value = ReadLe32(bytes + 8);
+  reply->serverId = ReadLe32(bytes + 12);
   return true;
 }
 

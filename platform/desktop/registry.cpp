@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/bytes.h"
 #include "platform/base/text_utf.h"
 
 namespace plat {
@@ -242,7 +243,7 @@ bool AsText(const Value& v, std::string* text) {
   if (v.type != RegTypeString || v.data.size() < 2 || v.data.size() % 2) return false;
   std::u16string s;
   for (std::size_t i = 0; i + 1 < v.data.size(); i += 2)
-    s += static_cast<char16_t>(v.data[i] | (v.data[i + 1] << 8));
+    s += static_cast<char16_t>(ReadLe16(&v.data[i]));
   if (s.back() != 0) return false;
   s.pop_back();
   if (s.find(u'\0') != std::u16string::npos || s.find(u'\n') != std::u16string::npos ||
@@ -264,8 +265,7 @@ std::string FormatStore(const Store& store) {
         out += Quote(text);
       } else if (v.type == RegTypeNumber && v.data.size() == 4) {
         char buf[16];
-        uint32_t n = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) |
-                     (static_cast<uint32_t>(v.data[3]) << 24);
+        const uint32_t n = ReadLe32(v.data.data());
         std::snprintf(buf, sizeof buf, "dword:%08x", n);
         out += buf;
       } else if (v.type == RegTypeBinary) {

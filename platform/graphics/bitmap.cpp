@@ -3,6 +3,7 @@
 // every offset is checked against the buffer before it is read.
 #include <cstring>
 
+#include "platform/base/bytes.h"
 #include "platform/base/memory.h"
 #include "platform/base/resources.h"
 #include "platform/graphics/graphics.h"
@@ -16,10 +17,6 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;  // 16-bit sizes, 3-byte palette entries
 constexpr uint32_t kUncompressed = 0;
 
-uint32_t Le16(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 // The info header sizes in use: the original one and its later extensions,
 // which only add fields after the ones read here.
@@ -46,32 +43,32 @@ bool ParseDib(const uint8_t* bytes, std::size_t size, DibLayout* out) {
   uint32_t pixelOffset = 0;
   if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
     if (size < kFileHeaderSize) return false;
-    pixelOffset = Le32(bytes + 10);
+    pixelOffset = ReadLe32(bytes + 10);
     haveOffset = true;
     header = kFileHeaderSize;
   }
   if (size - header < 4) return false;
-  const uint32_t headerSize = Le32(bytes + header);
+  const uint32_t headerSize = ReadLe32(bytes + header);
   if (headerSize > size - header) return false;
   const uint8_t* h = bytes + header;
   DibLayout d;
   uint32_t planes = 0;
   uint32_t colorsUsed = 0;
   if (headerSize == kCoreHeaderSize) {
-    d.width = Le16(h + 4);
-    d.height = Le16(h + 6);
-    planes = Le16(h + 8);
-    d.bitCount = Le16(h + 10);
+    d.width = ReadLe16(h + 4);
+    d.height = ReadLe16(h + 6);
+    planes = ReadLe16(h + 8);
+    d.bitCount = ReadLe16(h + 10);
     d.paletteEntrySize = 3;
   } else if (KnownInfoHeaderSize(headerSize)) {
-    d.width = static_cast<int32_t>(Le32(h + 4));
-    const int64_t rawHeight = static_cast<int32_t>(Le32(h + 8));
+    d.width = static_cast<int32_t>(ReadLe32(h + 4));
+    const int64_t rawHeight = static_cast<int32_t>(ReadLe32(h + 8));
     d.topDown = rawHeight < 0;
     d.height = rawHeight < 0 ? -rawHeight : rawHeight;
-    planes = Le16(h + 12);
-    d.bitCount = Le16(h + 14);
-    if (Le32(h + 16) != kUncompressed) return false;
-    colorsUsed = Le32(h + 32);
+    planes = ReadLe16(h + 12);
+    d.bitCount = ReadLe16(h + 14);
+    if (ReadLe32(h + 16) != kUncompressed) return false;
+    colorsUsed = ReadLe32(h + 32);
   } else {
     return false;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/base/bytes.h"
 #include "platform/base/resources.h"
 #include "platform/graphics/graphics_internal.h"
 #include "platform/widgets/controls_internal.h"
@@ -50,7 +51,7 @@ struct Reader {
   }
   uint16_t U16() {
     if (!Need(2)) return 0;
-    const uint16_t v = static_cast<uint16_t>(p[0] | (p[1] << 8));
+    const uint16_t v = ReadLe16(p);
     p += 2;
     left -= 2;
     return v;
@@ -78,7 +79,7 @@ struct Reader {
     *number = 0;
     name->clear();
     if (!Need(2)) return;
-    if ((p[0] | (p[1] << 8)) == 0xFFFF) {
+    if (ReadLe16(p) == 0xFFFF) {
       U16();
       *number = U16();
     } else {
@@ -87,18 +88,10 @@ struct Reader {
   }
 };
 
-void Put16(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back(static_cast<uint8_t>(v));
-  out->push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 bool PutString(std::vector<uint8_t>* out, const std::u16string& s) {
   if (static_cast<int32_t>(s.size()) > kMaxDialogString || s.find(u'\0') != std::u16string::npos) return false;
-  for (char16_t c : s) Put16(out, c);
-  Put16(out, 0);
+  for (char16_t c : s) AppendLe16(out, c);
+  AppendLe16(out, 0);
   return true;
 }
 
@@ -324,29 +317,29 @@ DialogTemplateError DecodeDialogTemplate(const uint8_t* bytes, std::size_t size,
 bool EncodeDialogTemplate(const DialogTemplate& t, std::vector<uint8_t>* out) {
   if (!out || !ValidTemplate(t)) return false;
   std::vector<uint8_t> b;
-  Put32(&b, t.style);
-  Put32(&b, t.exStyle);
-  Put16(&b, static_cast<uint32_t>(t.items.size()));
-  for (int16_t v : {t.x, t.y, t.cx, t.cy}) Put16(&b, static_cast<uint16_t>(v));
+  AppendLe32(&b, t.style);
+  AppendLe32(&b, t.exStyle);
+  AppendLe16(&b, static_cast<uint32_t>(t.items.size()));
+  for (int16_t v : {t.x, t.y, t.cx, t.cy}) AppendLe16(&b, static_cast<uint16_t>(v));
   if (!PutString(&b, t.caption)) return false;
   if (t.style & DlgStyleSetFont) {
-    Put16(&b, t.pointSize);
+    AppendLe16(&b, t.pointSize);
     if (!PutString(&b, t.fontName)) return false;
   }
   for (const DialogItemTemplate& item : t.items) {
-    Put32(&b, item.style);
-    Put32(&b, item.exStyle);
-    for (int16_t v : {item.x, item.y, item.cx, item.cy}) Put16(&b, static_cast<uint16_t>(v));
-    Put16(&b, item.id);
+    AppendLe32(&b, item.style);
+    AppendLe32(&b, item.exStyle);
+    for (int16_t v : {item.x, item.y, item.cx, item.cy}) AppendLe16(&b, static_cast<uint16_t>(v));
+    AppendLe16(&b, item.id);
     if (item.classCode) {
-      Put16(&b, 0xFFFF);
-      Put16(&b, item.classCode);
+      AppendLe16(&b, 0xFFFF);
+      AppendLe16(&b, item.classCode);
     } else if (item.className.empty() || item.className[0] == 0xFFFF || !PutString(&b, item.className)) {
       return false;
     }
     if (item.textResource) {
-      Put16(&b, 0xFFFF);
-      Put16(&b, item.textResource);
+      AppendLe16(&b, 0xFFFF);
+      AppendLe16(&b, item.textResource);
     } else if ((!item.text.empty() && item.text[0] == 0xFFFF) || !PutString(&b, item.text)) {
       return false;
     }

@@ -2,6 +2,7 @@
 // and the window, owned by the top-level window its commands go to.
 #include <new>
 
+#include "platform/base/bytes.h"
 #include "platform/base/resources.h"
 #include "platform/graphics/graphics_internal.h"
 #include "platform/widgets/bar_internal.h"
@@ -18,8 +19,6 @@ constexpr uint32_t kButtonBytes = 14;
 constexpr uint16_t kMaxMenuBarButtons = 16;  // more than a screen's width of them
 constexpr int32_t kMaxButtonText = 64;
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 // The menu and its buttons from resource `id`; false, with nothing filled,
 // when anything in it is out of place.
 bool ReadMenuBar(uint16_t id, Menu* menu, std::vector<bar::Item>* buttons) {
@@ -27,15 +26,15 @@ bool ReadMenuBar(uint16_t id, Menu* menu, std::vector<bar::Item>* buttons) {
   const uint8_t* data = LoadProgramResource(h);
   const uint32_t size = ResourceSize(h);
   if (!data || size < kHeaderBytes) return false;
-  const uint16_t count = Word(data + 2);
+  const uint16_t count = ReadLe16(data + 2);
   if (count == 0 || count > kMaxMenuBarButtons || size != kHeaderBytes + kButtonBytes * count) return false;
   Menu m;
-  if (LoadMenuResource(Word(data), &m) != MenuOk) return false;
+  if (LoadMenuResource(ReadLe16(data), &m) != MenuOk) return false;
   std::vector<bar::Item> out;
   for (uint16_t i = 0; i < count; ++i) {
     const uint8_t* p = data + kHeaderBytes + kButtonBytes * i;
-    const uint16_t image = Word(p), command = Word(p + 2), state = Word(p + 4), style = Word(p + 6);
-    const uint16_t textId = Word(p + 8), reserved = Word(p + 10), popup = Word(p + 12);
+    const uint16_t image = ReadLe16(p), command = ReadLe16(p + 2), state = ReadLe16(p + 4), style = ReadLe16(p + 6);
+    const uint16_t textId = ReadLe16(p + 8), reserved = ReadLe16(p + 10), popup = ReadLe16(p + 12);
     if (!bar::KnownButtonBits(state, style) || reserved != 0 || !MenuPopupAt(&m, popup)) return false;
     char16_t text[kMaxButtonText];
     const int32_t n = LoadStringResource(textId, text, kMaxButtonText);

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/bytes.h"
 #include "platform/base/resources.h"
 #include "platform/window/window_internal.h"
 
@@ -285,7 +286,7 @@ AcceleratorTable* LoadAcceleratorTable(uint16_t id) {
   std::vector<AcceleratorEntry> entries;
   try {
     for (uint32_t at = 0; at + 8 <= size && entries.size() < kMaxAccelerators; at += 8) {
-      auto word = [&](uint32_t o) { return static_cast<uint16_t>(data[at + o] | (data[at + o + 1] << 8)); };
+      auto word = [&](uint32_t o) { return ReadLe16(data + at + o); };
       const uint16_t flags = word(0);
       if (flags & ~kKnown) return nullptr;
       entries.push_back({static_cast<uint16_t>(flags & ~AccelLast), word(2), word(4)});

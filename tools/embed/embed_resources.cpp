@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/files.h"
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: tovanel-embed OUT.cpp TYPE:ID:FILE...\n");
@@ -25,12 +27,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::string type = arg.substr(0, a), id = arg.substr(a + 1, b - a - 1), path = arg.substr(b + 1);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, &bytes)) {
       std::fprintf(stderr, "tovanel-embed: %s: cannot be read\n", path.c_str());
       return 1;
     }
-    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
     std::string name = "kData_" + type + "_" + id;
     body += "const uint8_t " + name + "[] = {";
     for (std::size_t k = 0; k < bytes.size(); ++k) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/common/text.h"
 #include "tools/pack/hebrew_encoder.h"
 
 namespace {
@@ -27,13 +28,6 @@ bool ParseNumber(const std::string& s, int* out) {
   }
   *out = v;
   return true;
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t a = s.find_first_not_of(" \r");
-  if (a == std::string::npos) return {};
-  std::size_t b = s.find_last_not_of(" \r");
-  return s.substr(a, b - a + 1);
 }
 
 bool ReadLines(const std::string& path, std::vector<std::string>* lines, std::string* error) {

@@ -15,6 +15,7 @@
 #include "content/article_text.h"
 #include "content/text_resource.h"
 #include "platform/base/message_box.h"
+#include "tools/common/files.h"
 #include "tools/pack/book_source.h"
 #include "tools/pack/container.h"
 #include "tools/pack/hebrew_encoder.h"
@@ -31,19 +32,6 @@ int Usage() {
                "       tovanel-pack unpack FILE\n"
                "       tovanel-pack dump FILE\n");
   return 2;
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
 }
 
 bool WriteResource(const std::string& dir, int id, const std::vector<uint8_t>& decoded,

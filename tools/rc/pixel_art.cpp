@@ -1,4 +1,6 @@
 #include "tools/rc/pixel_art.h"
+#include "platform/base/bytes.h"
+#include "tools/common/text.h"
 
 #include <array>
 #include <sstream>
@@ -15,13 +17,6 @@ namespace {
 // Large enough for any picture a bar or window shows, small enough that a
 // typing slip cannot ask for an absurd image.
 constexpr int32_t kMaxSide = 1024;
-
-std::string Trim(const std::string& s) {
-  const std::size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  const std::size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
 
 std::vector<std::string> Words(const std::string& s) {
   std::istringstream in(s);
@@ -160,15 +155,6 @@ struct ArtParser {
   }
 };
 
-void Put16(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back(static_cast<uint8_t>(v & 0xFF));
-  out->push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 }  // namespace
 
@@ -185,17 +171,17 @@ bool ParsePixelArt(const std::string& text, const std::string& name, PixelArt* o
 std::vector<uint8_t> EncodeDib4(const PixelArt& art) {
   const uint32_t stride = (static_cast<uint32_t>(art.width) * 4 + 31) / 32 * 4;
   std::vector<uint8_t> out;
-  Put32(&out, 40);
-  Put32(&out, static_cast<uint32_t>(art.width));
-  Put32(&out, static_cast<uint32_t>(art.height));  // positive: bottom row first
-  Put16(&out, 1);                                  // planes
-  Put16(&out, 4);                                  // bits a pixel
-  Put32(&out, 0);                                  // uncompressed
-  Put32(&out, stride * static_cast<uint32_t>(art.height));
-  Put32(&out, 0);  // no physical resolution
-  Put32(&out, 0);
-  Put32(&out, 16);  // colours used
-  Put32(&out, 0);   // all of them important
+  plat::AppendLe32(&out, 40);
+  plat::AppendLe32(&out, static_cast<uint32_t>(art.width));
+  plat::AppendLe32(&out, static_cast<uint32_t>(art.height));  // positive: bottom row first
+  plat::AppendLe16(&out, 1);                                  // planes
+  plat::AppendLe16(&out, 4);                                  // bits a pixel
+  plat::AppendLe32(&out, 0);                                  // uncompressed
+  plat::AppendLe32(&out, stride * static_cast<uint32_t>(art.height));
+  plat::AppendLe32(&out, 0);  // no physical resolution
+  plat::AppendLe32(&out, 0);
+  plat::AppendLe32(&out, 16);  // colours used
+  plat::AppendLe32(&out, 0);   // all of them important
   for (const auto& c : kStandardPalette) {
     out.push_back(c[2]);
     out.push_back(c[1]);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/common/files.h"
 #include "tools/rc/resource_source.h"
 
 namespace fs = std::filesystem;
@@ -33,13 +34,6 @@ bool ParseExpected(const std::string& arg, std::pair<uint16_t, uint16_t>* out) {
   }
   *out = {static_cast<uint16_t>(parts[0]), static_cast<uint16_t>(parts[1])};
   return true;
-}
-
-bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
 }
 
 }  // namespace

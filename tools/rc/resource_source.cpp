@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/base/bytes.h"
 #include "platform/base/keys.h"
 #include "platform/base/menu_records.h"
 #include "platform/base/resources.h"
@@ -72,11 +73,6 @@ struct AccelTableDef {
   int line;
   std::vector<AccelDef> entries;
 };
-
-void Put16(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back(static_cast<uint8_t>(v & 0xFF));
-  out->push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -392,8 +388,8 @@ struct Compiler {
     }
     if (!menu) return FailAt(bar.line, "menu " + std::to_string(bar.menuId) + " is not defined");
     std::vector<uint8_t> bytes;
-    Put16(&bytes, bar.menuId);
-    Put16(&bytes, static_cast<uint32_t>(bar.buttons.size()));
+    plat::AppendLe16(&bytes, bar.menuId);
+    plat::AppendLe16(&bytes, static_cast<uint32_t>(bar.buttons.size()));
     for (const ButtonDef& b : bar.buttons) {
       const uint16_t popup = b.fields[FieldPopup];
       if (popup >= menu->menu.items.size() || !menu->menu.items[popup].popup)
@@ -401,7 +397,7 @@ struct Compiler {
                                   " is not a pop-up");
       if (!strings.count(b.fields[FieldText]))
         return FailAt(b.line, "string " + std::to_string(b.fields[FieldText]) + " is not defined");
-      for (uint16_t v : b.fields) Put16(&bytes, v);
+      for (uint16_t v : b.fields) plat::AppendLe16(&bytes, v);
     }
     Emit(plat::ResTypeRawData, bar.id, bar.line, bytes);
     Emit(plat::ResTypeMenuBar, bar.id, bar.line, std::move(bytes));
@@ -433,8 +429,8 @@ struct Compiler {
       for (uint32_t entry = 0; entry < 16; ++entry) {
         const auto it = strings.find(static_cast<uint16_t>((block - 1) * 16 + entry));
         const std::u16string& text = it == strings.end() ? missing : it->second.text;
-        Put16(&bytes, static_cast<uint32_t>(text.size()));
-        for (char16_t u : text) Put16(&bytes, u);
+        plat::AppendLe16(&bytes, static_cast<uint32_t>(text.size()));
+        for (char16_t u : text) plat::AppendLe16(&bytes, u);
       }
       Emit(plat::ResTypeString, static_cast<uint16_t>(block), firstLine, std::move(bytes));
     }
@@ -488,10 +484,10 @@ struct Compiler {
     for (std::size_t i = 0; i < table.entries.size(); ++i) {
       const AccelDef& a = table.entries[i];
       const bool last = i + 1 == table.entries.size();
-      Put16(&bytes, a.flags | (last ? plat::AccelLast : 0));
-      Put16(&bytes, a.key);
-      Put16(&bytes, a.command);
-      Put16(&bytes, 0);
+      plat::AppendLe16(&bytes, a.flags | (last ? plat::AccelLast : 0));
+      plat::AppendLe16(&bytes, a.key);
+      plat::AppendLe16(&bytes, a.command);
+      plat::AppendLe16(&bytes, 0);
     }
     Emit(plat::ResTypeAccelerator, table.id, table.line, std::move(bytes));
     open.pop_back();
