@@ -167,16 +167,21 @@ bool DecodeRequest(const uint8_t* p, Request* r) {
 
 // ---- The server -------------------------------------------------------------------------------
 
+
 struct Connection {
   int fd = -1;
   std::array<uint8_t, kInstanceRequestSize + 1> bytes{};  // one more, to notice a longer request
   std::size_t have = 0;
   Clock::time_point deadline{};
+  // A request that needs the window, held while the copy has claimed its
+  // name but not yet published its window.
+  bool pending = false;
+  Request request{};
 };
 
 struct Server {
   int listenFd = -1;
-  PlatWindow* window = nullptr;
+  PlatWindow* window = nullptr;  // null while the name is claimed but no window published
   std::u16string className, title;
   std::string path;
   dev_t device = 0;
@@ -195,9 +200,11 @@ void CloseConnection(Connection* c) {
   *c = Connection{};
 }
 
-// The published window is still there under the names it was published by.
+// The published window is still there under the names it was published by
+// (or none is published yet).
 bool StillPublished() {
   const PlatWindow* w = g_server.window;
+  if (!w) return true;
   return Live(w) && !w->destroying && w->cls && w->title == g_server.title &&
          w->cls->name.size() == g_server.className.size() &&
          std::equal(w->cls->name.begin(), w->cls->name.end(), g_server.className.begin(),
@@ -239,8 +246,38 @@ uint32_t Act(const Request& r) {
   }
 }
 
+// Acts on the request of connection c (its slot freed first) and replies.
+void Answer(Connection* c, const Request& r) {
+  // The slot is free before the request is acted on: acting runs window
+  // procedures, which may run a loop that serves the socket again.
+  const int fd = c->fd;
+  *c = Connection{};
+  const uint32_t value = Act(r);
+  uint8_t reply[kInstanceReplySize];
+  EncodeMessage(reply, r.kind, value, static_cast<uint32_t>(getpid()));
+  // A fresh connection's buffer takes 16 bytes at once; a peer that cannot
+  // take them gets nothing.
+  (void)send(fd, reply, sizeof reply, MSG_DONTWAIT | MSG_NOSIGNAL);
+  close(fd);
+}
+
+// A held request: answered once the window is published, dropped when its
+// peer hung up or sent more.
+bool ServePending(Connection* c) {
+  uint8_t probe;
+  const ssize_t n = recv(c->fd, &probe, 1, MSG_DONTWAIT | MSG_PEEK);
+  if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    CloseConnection(c);
+    return false;
+  }
+  if (!g_server.window) return false;
+  Answer(c, c->request);
+  return true;
+}
+
 // Reads what has arrived. True when a request was handled.
 bool ServeConnection(Connection* c, Clock::time_point now) {
+  if (c->pending) return ServePending(c);
   bool ended = false;
   for (;;) {
     const ssize_t n = recv(c->fd, c->bytes.data() + c->have, c->bytes.size() - c->have, MSG_DONTWAIT);
@@ -270,17 +307,13 @@ bool ServeConnection(Connection* c, Clock::time_point now) {
     CloseConnection(c);
     return false;
   }
-  // The slot is free before the request is acted on: acting runs window
-  // procedures, which may run a loop that serves the socket again.
-  const int fd = c->fd;
-  *c = Connection{};
-  const uint32_t value = Act(r);
-  uint8_t reply[kInstanceReplySize];
-  EncodeMessage(reply, r.kind, value, static_cast<uint32_t>(getpid()));
-  // A fresh connection's buffer takes 16 bytes at once; a peer that cannot
-  // take them gets nothing.
-  (void)send(fd, reply, sizeof reply, MSG_DONTWAIT | MSG_NOSIGNAL);
-  close(fd);
+  if (!g_server.window && r.kind != InstanceHello) {
+    // The copy exists but its window does not yet: the request waits for it.
+    c->pending = true;
+    c->request = r;
+    return false;
+  }
+  Answer(c, r);
   return true;
 }
 
@@ -321,8 +354,10 @@ bool AcceptNew(Clock::time_point now) {
 }
 
 // The listening socket bound at `path`, replacing a socket file that nobody
-// listens on; -1 when a live copy is there or anything fails.
-int Listen(const std::string& path, dev_t* device, ino_t* inode) {
+// listens on; -1 when a live copy is there (*heldByOther set) or anything
+// fails.
+int Listen(const std::string& path, dev_t* device, ino_t* inode, bool* heldByOther) {
+  *heldByOther = false;
   sockaddr_un address{};
   if (!MakeAddress(path, &address)) return -1;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -345,7 +380,11 @@ int Listen(const std::string& path, dev_t* device, ino_t* inode) {
     const int r = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     const int error = errno;
     close(probe);
-    if (r == 0 || error != ECONNREFUSED) break;
+    if (r == 0 || error != ECONNREFUSED) {
+      // Somebody listens, though perhaps too busy to take the probe.
+      *heldByOther = r == 0 || error == EAGAIN || error == EINPROGRESS;
+      break;
+    }
     if (unlink(path.c_str()) != 0 && errno != ENOENT) break;
   }
   close(fd);
@@ -403,25 +442,45 @@ constexpr LoopSource kInstanceSource{ServeInstances, WaitForInstances, Instances
 
 using namespace wm;
 
-bool PublishWindow(Window window) {
-  if (Serving() && StillPublished()) return window == g_server.window;
-  WithdrawWindow();  // a window that went, or a server inherited through fork
-  if (!TheWorld().started || !Live(window) || window->destroying || window->parent || window->internal ||
-      !window->cls)
-    return false;
+ClaimResult ClaimInstanceName(const char16_t* className, const char16_t* title) {
   std::u16string key;
-  if (!NameKey(window->cls->name.c_str(), window->title.c_str(), &key)) return false;
+  if (!TheWorld().started || !NameKey(className, title, &key)) return ClaimFailed;
+  if (Serving()) return g_server.tag == TagOf(key) && g_server.title == title ? ClaimTaken : ClaimFailed;
+  WithdrawWindow();  // a server inherited through fork
   Server s;
-  if (!SocketPathFor(key, &s.path)) return false;
-  s.listenFd = Listen(s.path, &s.device, &s.inode);
-  if (s.listenFd < 0) return false;
-  s.window = window;
-  s.className = window->cls->name;
-  s.title = window->title;
+  if (!SocketPathFor(key, &s.path)) return ClaimFailed;
+  bool held = false;
+  s.listenFd = Listen(s.path, &s.device, &s.inode, &held);
+  if (s.listenFd < 0) return held ? ClaimHeldByOther : ClaimFailed;
+  s.className = className;
+  s.title = title;
   s.tag = TagOf(key);
   s.owner = getpid();
   g_server = std::move(s);
   SetLoopSource(&kInstanceSource);
+  return ClaimTaken;
+}
+
+bool PublishWindow(Window window) {
+  if (Serving() && g_server.window && StillPublished()) return window == g_server.window;
+  if (!TheWorld().started || !Live(window) || window->destroying || window->parent || window->internal ||
+      !window->cls) {
+    if (!(Serving() && g_server.window == nullptr)) WithdrawWindow();
+    return false;
+  }
+  if (Serving() && g_server.window == nullptr) {
+    // Claimed before the window was made: it must carry the claimed names.
+    std::u16string key;
+    if (!NameKey(window->cls->name.c_str(), window->title.c_str(), &key) || TagOf(key) != g_server.tag ||
+        window->title != g_server.title)
+      return false;
+    g_server.window = window;
+    g_server.className = window->cls->name;
+    return true;
+  }
+  WithdrawWindow();  // a window that went, or a server inherited through fork
+  if (ClaimInstanceName(window->cls->name.c_str(), window->title.c_str()) != ClaimTaken) return false;
+  g_server.window = window;
   return true;
 }
 
@@ -472,7 +531,13 @@ bool AwaitReady(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-int ConnectTo(const std::string& path, Clock::time_point deadline) {
+// How one exchange with a socket went: nobody listens there, an answer
+// came, or somebody is there but gave none that could be used.
+enum Outcome { OutcomeAbsent, OutcomeAnswered, OutcomeBusy };
+
+// A connected socket, or -1 with *outcome saying why not.
+int ConnectTo(const std::string& path, Clock::time_point deadline, Outcome* outcome) {
+  *outcome = OutcomeAbsent;
   sockaddr_un address{};
   if (!MakeAddress(path, &address)) return -1;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -480,11 +545,18 @@ int ConnectTo(const std::string& path, Clock::time_point deadline) {
   // Blocking, so that a full backlog waits its turn; the timeout bounds it.
   const int left = std::max(RemainingMs(deadline), 1);
   timeval tv{left / 1000, (left % 1000) * 1000};
-  const bool ok = setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0 &&
-                  connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                  PeerIsThisUser(fd) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
-  if (!ok) {
+  if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0 ||
+      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    // A missing file or one nobody listens on is no copy; anything else
+    // (a backlog still full at the deadline) is a copy too busy to answer.
+    const int error = errno;
     close(fd);
+    if (error != ENOENT && error != ECONNREFUSED && error != ENOTDIR) *outcome = OutcomeBusy;
+    return -1;
+  }
+  if (!PeerIsThisUser(fd) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+    close(fd);
+    *outcome = OutcomeBusy;
     return -1;
   }
   return fd;
@@ -515,10 +587,11 @@ struct Reply {
 };
 
 // One request and its reply over a connection of its own.
-bool Exchange(const std::string& path, uint32_t tag, uint16_t kind, uint32_t argument, Reply* reply) {
+Outcome Exchange(const std::string& path, uint32_t tag, uint16_t kind, uint32_t argument, Reply* reply) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kInstanceTimeoutMs);
-  const int fd = ConnectTo(path, deadline);
-  if (fd < 0) return false;
+  Outcome outcome;
+  const int fd = ConnectTo(path, deadline, &outcome);
+  if (fd < 0) return outcome;
   uint8_t request[kInstanceRequestSize];
   EncodeMessage(request, kind, argument, tag);
   uint8_t bytes[kInstanceReplySize];
@@ -526,10 +599,21 @@ bool Exchange(const std::string& path, uint32_t tag, uint16_t kind, uint32_t arg
                   TransferAll(fd, bytes, sizeof bytes, false, deadline);
   close(fd);
   if (!ok || ReadLe32(bytes) != kInstanceMagic || ReadLe16(bytes + 4) != kInstanceVersion || ReadLe16(bytes + 6) != kind)
-    return false;
+    return OutcomeBusy;
   reply->value = ReadLe32(bytes + 8);
   reply->serverId = ReadLe32(bytes + 12);
-  return true;
+  return OutcomeAnswered;
+}
+
+// Exchanges again while the copy is busy, until `patienceMs` have passed.
+Outcome PatientExchange(const std::string& path, uint32_t tag, uint16_t kind, uint32_t argument,
+                        int32_t patienceMs, Reply* reply) {
+  const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(patienceMs);
+  for (;;) {
+    const Outcome o = Exchange(path, tag, kind, argument, reply);
+    if (o != OutcomeBusy || Clock::now() >= giveUp) return o;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 // A request to the copy found before; a reply from any other process is
@@ -537,27 +621,43 @@ bool Exchange(const std::string& path, uint32_t tag, uint16_t kind, uint32_t arg
 bool Ask(const OtherInstance& other, uint16_t kind, uint32_t argument, uint32_t* value) {
   if (other.serverId == 0 || other.nameTag == 0) return false;
   Reply r{};
-  if (!Exchange(other.socketPath, other.nameTag, kind, argument, &r) || r.serverId != other.serverId) return false;
+  if (PatientExchange(other.socketPath, other.nameTag, kind, argument, kInstancePatienceMs, &r) !=
+          OutcomeAnswered ||
+      r.serverId != other.serverId)
+    return false;
   *value = r.value;
   return true;
+}
+
+// Hello to the copy at the names' socket, `patienceMs` long while it is busy.
+InstanceLookup Look(const char16_t* className, const char16_t* title, int32_t patienceMs, OtherInstance* out) {
+  std::u16string key;
+  OtherInstance found;
+  if (!out || !NameKey(className, title, &key) || !SocketPathFor(key, &found.socketPath)) return InstanceNone;
+  // This process's own window is not another copy, and asking it would wait
+  // for a loop that is not running.
+  if (Serving() && g_server.path == found.socketPath) return InstanceNone;
+  found.nameTag = TagOf(key);
+  Reply r{};
+  const Outcome o = PatientExchange(found.socketPath, found.nameTag, InstanceHello, 0, patienceMs, &r);
+  if (o == OutcomeAbsent) return InstanceNone;
+  if (o == OutcomeBusy || r.value != kInstanceVersion || r.serverId == 0 ||
+      r.serverId == static_cast<uint32_t>(getpid()))
+    return InstanceBusy;
+  found.serverId = r.serverId;
+  *out = std::move(found);
+  return InstanceFound;
 }
 
 }  // namespace
 
 bool FindOtherInstance(const char16_t* className, const char16_t* title, OtherInstance* out) {
-  std::u16string key;
-  OtherInstance found;
-  if (!out || !NameKey(className, title, &key) || !SocketPathFor(key, &found.socketPath)) return false;
-  // This process's own window is not another copy, and asking it would wait
-  // for a loop that is not running.
-  if (Serving() && g_server.path == found.socketPath) return false;
-  found.nameTag = TagOf(key);
-  Reply r{};
-  if (!Exchange(found.socketPath, found.nameTag, InstanceHello, 0, &r)) return false;
-  if (r.value != kInstanceVersion || r.serverId == 0 || r.serverId == static_cast<uint32_t>(getpid())) return false;
-  found.serverId = r.serverId;
-  *out = std::move(found);
-  return true;
+  return Look(className, title, 0, out) == InstanceFound;
+}
+
+InstanceLookup LookForOtherInstance(const char16_t* className, const char16_t* title, int32_t patienceMs,
+                                    OtherInstance* out) {
+  return Look(className, title, std::max(patienceMs, 0), out);
 }
 
 bool QueryOtherFront(const OtherInstance& other, OtherFront* state) {

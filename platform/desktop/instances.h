@@ -35,8 +35,20 @@ namespace plat {
 
 // ---- The running copy ----------------------------------------------------------------
 
+// Takes the socket for a window of this class and title before the window
+// exists, so that a copy started meanwhile finds this one. Until the window
+// is published, other copies' Hello is answered at once and their other
+// requests wait for the window (or for the asker to give up).
+enum ClaimResult {
+  ClaimTaken,        // this copy holds the name (also when it already did)
+  ClaimHeldByOther,  // another live copy listens there, answering or busy
+  ClaimFailed,       // no screen, bad names, the folder refused, or another failure
+};
+ClaimResult ClaimInstanceName(const char16_t* className, const char16_t* title);
+
 // Publishes a top-level window of this program under its class and title,
-// while a screen runs. At most one per process: false when another is
+// while a screen runs; a window of the names claimed before takes the claim
+// over. At most one per process: false when another is
 // published already (true for the same one again), when the window is
 // not a live top-level window of the program, when the folder is refused,
 // or when another live copy publishes the same class and title. A socket
@@ -64,14 +76,22 @@ enum OtherFront : uint32_t {
   OtherOwnedInFront = 2,  // a window it owns (a dialog) is in front
 };
 
-// Every call below waits at most kInstanceTimeoutMs and fails when the
-// other copy does not answer as expected, has gone, or was replaced by a
-// new process. No screen is needed.
+// Every call below fails when the other copy does not answer as expected,
+// has gone, or was replaced by a new process. A copy that is busy (its
+// socket takes no connection, or gives no answer) is asked again until
+// kInstancePatienceMs have passed. No screen is needed.
 
 // A copy (not this process) publishing a window of this class and title.
 // Both are required; an empty title is a title. True with `out` filled when
-// it answered.
+// it answered; one attempt.
 bool FindOtherInstance(const char16_t* className, const char16_t* title, OtherInstance* out);
+
+// The same, told apart from a copy that is there but does not get through:
+// its socket is taken but every attempt within `patienceMs` went unanswered,
+// was turned away, or was answered wrongly. A busy copy is never "none".
+enum InstanceLookup { InstanceNone, InstanceFound, InstanceBusy };
+InstanceLookup LookForOtherInstance(const char16_t* className, const char16_t* title, int32_t patienceMs,
+                                    OtherInstance* out);
 bool QueryOtherFront(const OtherInstance& other, OtherFront* state);
 // True when the other copy activated its window (or the dialog over it).
 bool BringOtherToFront(const OtherInstance& other);
@@ -92,7 +112,8 @@ constexpr uint32_t kInstanceMagic = 0x4C4E5654;  // "TVNL"
 constexpr uint16_t kInstanceVersion = 1;
 constexpr std::size_t kInstanceRequestSize = 16;
 constexpr std::size_t kInstanceReplySize = 16;
-constexpr int32_t kInstanceTimeoutMs = 2000;
+constexpr int32_t kInstanceTimeoutMs = 2000;   // one attempt
+constexpr int32_t kInstancePatienceMs = 5000;  // all attempts at a busy copy
 constexpr int32_t kInstanceStallMs = 1000;
 constexpr int32_t kInstanceMaxConnections = 8;
 constexpr std::size_t kInstanceMaxTitle = 1024;  // UTF-16 units

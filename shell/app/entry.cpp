@@ -1,5 +1,6 @@
 // The entry and the start of the instance: options from the maker key, the
 // single-instance rule, the main window and the message loop.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/base/text_utf.h"
@@ -39,17 +40,41 @@ bool HandOverToLocalCopy() {
   return true;
 }
 
-bool HandOverToOtherCopy() {
+// Set when another copy holds the name but could not be reached.
+bool g_otherCopyBusy = false;
+
+// InstanceNone when no other copy runs; otherwise this copy must not run.
+plat::InstanceLookup HandOverToOtherCopy() {
   plat::OtherInstance other;
-  if (!plat::FindOtherInstance(kMainWindowClass, kMainWindowClass, &other)) return false;
+  const plat::InstanceLookup found =
+      plat::LookForOtherInstance(kMainWindowClass, kMainWindowClass, plat::kInstancePatienceMs, &other);
+  if (found != plat::InstanceFound) return found;
   plat::OtherFront front = plat::OtherBehind;
-  if (!plat::QueryOtherFront(other, &front)) return true;  // it runs, but does not answer
+  if (!plat::QueryOtherFront(other, &front)) return plat::InstanceBusy;  // it runs, but does not answer
   if (front == plat::OtherInFront) {
     plat::SendOtherCommand(other, kCommandChooseArticle);
   } else if (front == plat::OtherBehind) {
     plat::BringOtherToFront(other);
   }
-  return true;
+  return plat::InstanceFound;
+}
+
+// Claims the program's name before anything else is made, so that a copy
+// started meanwhile finds this one; false when another copy runs (handed
+// over to, or busy).
+bool ClaimOrHandOver() {
+  // A copy that ends between the failed claim and the look-up leaves the
+  // name free: claim again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (plat::ClaimInstanceName(kMainWindowClass, kMainWindowClass) != plat::ClaimHeldByOther) return true;
+    const plat::InstanceLookup other = HandOverToOtherCopy();
+    if (other == plat::InstanceBusy) {
+      g_otherCopyBusy = true;
+      std::fprintf(stderr, "tovanel: a reader of this user is running but did not answer\n");
+    }
+    if (other != plat::InstanceNone) return false;
+  }
+  return true;  // the name could not be had: run without it, as without a socket folder
 }
 
 plat::PlatWindow* CreateMainWindow() {
@@ -66,7 +91,8 @@ plat::PlatWindow* CreateMainWindow() {
 }  // namespace
 
 plat::PlatWindow* StartInstance(int32_t showMode) {
-  if (HandOverToLocalCopy() || HandOverToOtherCopy()) return nullptr;
+  g_otherCopyBusy = false;
+  if (HandOverToLocalCopy() || !ClaimOrHandOver()) return nullptr;
   if (g_taskBarWindow) plat::ApplyShowMode(g_taskBarWindow, plat::ShowHide);
   LoadSettings();
   SelectArticle(0);
@@ -110,7 +136,7 @@ int32_t ProgramEntry(plat::PlatModule* instance, plat::PlatModule*, const char16
     if (taskBarWasVisible && plat::IsLiveWindow(g_taskBarWindow)) {
       plat::ApplyShowMode(g_taskBarWindow, plat::ShowNormal);
     }
-    return 0;
+    return g_otherCopyBusy ? kExitReaderBusy : 0;
   }
   plat::AcceleratorTable* accelerators = plat::LoadAcceleratorTable(kAcceleratorTableId);
   plat::Message msg{};

@@ -22,13 +22,18 @@ const char kUsage[] =
     "       tovanel --close\n";
 
 // 0 when a running reader of this user took the close request, 1 when none
-// was found.
+// runs, kExitReaderBusy when one runs but could not be reached.
 int CloseRunningReader() {
   plat::OtherInstance other;
-  if (!plat::FindOtherInstance(kMainWindowClass, kMainWindowClass, &other) ||
-      !plat::SendOtherCloseRequest(other)) {
+  const plat::InstanceLookup found =
+      plat::LookForOtherInstance(kMainWindowClass, kMainWindowClass, plat::kInstancePatienceMs, &other);
+  if (found == plat::InstanceNone) {
     std::fprintf(stderr, "tovanel: no running reader was found\n");
     return 1;
+  }
+  if (found == plat::InstanceBusy || !plat::SendOtherCloseRequest(other)) {
+    std::fprintf(stderr, "tovanel: the running reader is busy and did not take the close request\n");
+    return kExitReaderBusy;
   }
   return 0;
 }

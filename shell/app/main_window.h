@@ -19,6 +19,11 @@ constexpr uint16_t kCommandChooseArticle = 119;
 constexpr uint32_t kFullScreenFlags = plat::FullScreenHideTaskBar | plat::FullScreenHideInputPanelButton |
                                       plat::FullScreenHideStartIcon;
 
+// The program's exit status when another copy of this user runs but could
+// not be reached (a second start, or --close).
+constexpr int32_t kExitReaderBusy = 3;
+
+// 0, or kExitReaderBusy when another copy runs but did not answer.
 int32_t ProgramEntry(plat::PlatModule* instance, plat::PlatModule* previous,
                      const char16_t* commandLine, int32_t showMode);
 // The main window, or null when another copy runs or the window cannot be

@@ -2,10 +2,14 @@
 // script, with a second copy, `--close`, and without a display.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,15 +102,15 @@ class ReaderProcess : public ::testing::Test {
     Process p = Spawn(args, noDisplay);
     return Wait(&p);
   }
-  // Waits until the running copy has published its window.
-  bool WaitForRunningCopy() {
+  // Waits until the running copy has claimed its socket; its path.
+  std::string WaitForRunningCopy() {
     for (int i = 0; i < 500; ++i) {
       for (const auto& entry : fs::recursive_directory_iterator(dir_ / "run")) {
-        if (entry.is_socket()) return true;
+        if (entry.is_socket()) return entry.path().string();
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+    return {};
   }
 
   fs::path dir_;
@@ -146,7 +150,7 @@ TEST_F(ReaderProcess, WithoutADisplayItSaysSoInOneLine) {
 TEST_F(ReaderProcess, ASecondStartLeavesTheFirstRunning) {
   const std::string script = Write("wait.txt", "sleep 3000\n");
   Process first = Spawn({"--headless", "--script", script});
-  ASSERT_TRUE(WaitForRunningCopy());
+  ASSERT_FALSE(WaitForRunningCopy().empty());
   const std::string quick = Write("quick.txt", "key PageDown\n");
   EXPECT_EQ(Run({"--headless", "--script", quick}), 0);
   EXPECT_EQ(Wait(&first), 0);
@@ -159,7 +163,7 @@ TEST_F(ReaderProcess, CloseAsksTheRunningCopyToSaveAndEnd) {
   EXPECT_EQ(Run({"--close"}), 1) << "none runs";
   const std::string script = Write("long.txt", "key PageDown\nsleep 60000\n");
   Process first = Spawn({"--headless", "--script", script});
-  ASSERT_TRUE(WaitForRunningCopy());
+  ASSERT_FALSE(WaitForRunningCopy().empty());
   // The socket exists before the script's first line has run.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(Run({"--close"}), 0);
@@ -167,6 +171,57 @@ TEST_F(ReaderProcess, CloseAsksTheRunningCopyToSaveAndEnd) {
   const std::string registry = Read(Path("registry.reg"));
   EXPECT_NE(registry.find("\"Lesson\"=dword:00000001"), std::string::npos) << registry;
   EXPECT_EQ(registry.find("\"LastPosition\"=dword:00000000"), std::string::npos) << registry;
+}
+
+// A local peer keeps every connection place of the running copy taken,
+// renewing each before the copy would drop it as stalled. Neither a second
+// start nor --close may then take the copy for absent.
+TEST_F(ReaderProcess, ABusyCopyIsNotTakenForNone) {
+  const std::string script = Write("long.txt", "sleep 60000\n");
+  Process first = Spawn({"--headless", "--script", script});
+  const std::string socketPath = WaitForRunningCopy();
+  ASSERT_FALSE(socketPath.empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    std::vector<int> held;
+    while (!stop) {
+      std::vector<int> fresh;
+      for (int i = 0; i < 12; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+          fresh.push_back(fd);
+        else if (fd >= 0)
+          close(fd);
+      }
+      for (int fd : held) close(fd);
+      held = std::move(fresh);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));  // well before the copy's 1 s
+    }
+    for (int fd : held) close(fd);
+  });
+
+  // The second start ends (handed over, or told the copy is busy) instead
+  // of running on as a second reader with this script.
+  const std::string longer = Write("second.txt", "sleep 60000\n");
+  Process second = Spawn({"--headless", "--script", longer});
+  const int secondStatus = Wait(&second, 20);
+  const int closeStatus = Run({"--close"});
+  stop = true;
+  flood.join();
+
+  EXPECT_TRUE(secondStatus == 0 || secondStatus == 3) << "status " << secondStatus << ": "
+                                                       << Read(Path("stderr-1"));
+  EXPECT_TRUE(closeStatus == 0 || closeStatus == 3) << "status " << closeStatus << ": "
+                                                     << Read(Path("stderr-2"));
+  if (closeStatus == 3) {
+    EXPECT_EQ(Run({"--close"}), 0) << "once the peer is gone the copy answers";
+  }
+  EXPECT_EQ(Wait(&first, 20), 0);
 }
 
 }  // namespace
