@@ -45,6 +45,7 @@ ExternalProject_Add(tovanel_fuzz
   BUILD_BYPRODUCTS
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-decoder
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-article
+    ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-instances
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-seeds)
 
 # The walker's seeds are decoded from the packed resources at test time.
@@ -70,3 +71,6 @@ endfunction()
 
 tovanel_fuzz_test(decoder tovanel-fuzz-decoder ${TOVANEL_RES_DIR})
 tovanel_fuzz_test(article tovanel-fuzz-article ${TOVANEL_FUZZ_BIN}/seeds/article)
+# The instance socket starts from nothing: its inputs are cut into pieces.
+file(MAKE_DIRECTORY ${TOVANEL_FUZZ_BIN}/seeds/instances ${TOVANEL_FUZZ_BIN}/corpus/instances)
+tovanel_fuzz_test(instances tovanel-fuzz-instances ${TOVANEL_FUZZ_BIN}/seeds/instances)
