@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window/window_internal.h"
 #include "window_test_util.h"
 
 namespace fs = std::filesystem;
@@ -255,6 +256,54 @@ TEST_F(Instances, NothingFoundWithoutAPublishedWindow) {
   OtherInstance other;
   EXPECT_FALSE(FindOtherInstance(kClass, kTitle, &other));
   EXPECT_FALSE(fs::exists(SocketPath()));
+}
+
+// A copy claims its name before it makes its window: another copy finds it
+// at once, and a request that needs the window waits for it instead of
+// failing or going to a second reader.
+TEST_F(Instances, AClaimedNameIsFoundAndItsRequestsWaitForTheWindow) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (ClaimInstanceName(kClass, kTitle) != ClaimTaken) _exit(10);
+    const auto start = std::chrono::steady_clock::now();
+    Window w = nullptr;
+    bool commandSeen = false;
+    while (!commandSeen && std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+      // The window comes a second late, as after a slow start.
+      if (!w && std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) {
+        w = Open(0, 0, 0, 100, 100, nullptr,
+                 [&](Window, uint32_t msg, uintptr_t wp, intptr_t, intptr_t* r) {
+                   if (msg != MsgCommand || LowWord(wp) != 6) return false;
+                   commandSeen = true;
+                   *r = 0;
+                   return true;
+                 },
+                 kTitle);
+        if (!w || !PublishWindow(w)) _exit(11);
+      }
+      wm::ServeLoopSource();
+      Message m{};
+      while (PollMessage(&m, nullptr, 0, 0, true)) DeliverMessage(&m);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    _exit(commandSeen ? 0 : 12);
+  }
+  // Found while the other copy has no window yet.
+  OtherInstance other;
+  bool found = false;
+  for (int i = 0; i < 100 && !found; ++i) {
+    found = fs::exists(SocketPath()) && FindOtherInstance(kClass, kTitle, &other);
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(found);
+  // Sent while the window does not exist yet: it is answered once it does.
+  EXPECT_TRUE(found && SendOtherCommand(other, 6)) << "the command waits for the window";
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
 
 TEST_F(Instances, NamesAreCheckedAndHashed) {
