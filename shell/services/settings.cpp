@@ -9,6 +9,7 @@
 #include "platform/desktop/registry.h"
 #include "platform/graphics/graphics.h"
 #include "platform/window/window.h"
+#include "content/text_resource.h"
 #include "shell/state/app_globals.h"
 #include "view/layout/layout.h"
 
@@ -218,12 +219,23 @@ void LoadSettings() {
   if (g_saved) return;  // memory ran out: the program is ending
   ReadByteStringSetting(u"SearchString", g_app.searchString, kSearchStringBytes);
   if (g_saved) return;
-  g_app.fontChoice.size = ReadProgramNumber(u"FontSize", 0);
+  // A size no face can be read at is the default size: 500 would show one
+  // giant letter with no way back but the file.
+  const int32_t size = ReadProgramNumber(u"FontSize", 0);
+  g_app.fontChoice.size = size >= 0 && size <= kMaxFontSize ? size : 0;
   g_app.fontChoice.asciiBase = ReadProgramNumber(u"FontAsciiBase", kAsciiBaseUnicode);
   g_app.savedTopLine = static_cast<uint16_t>(ReadProgramNumber(u"LastPosition", 0));
   g_app.displayFlags = static_cast<uint32_t>(
       ReadProgramNumber(u"Flags", static_cast<int32_t>(kDefaultDisplayFlags)));
-  g_app.currentArticle = static_cast<uint16_t>(ReadProgramNumber(u"Lesson", 0));
+  // A stored number that names no article would open another resource, or
+  // none, at every start: article 1 from its beginning instead.
+  const int32_t lesson = ReadProgramNumber(u"Lesson", -1);
+  if (lesson >= 1 && lesson <= kArticleCount) {
+    g_app.currentArticle = static_cast<uint16_t>(lesson);
+  } else if (lesson != -1) {
+    g_app.currentArticle = 1;
+    g_app.savedTopLine = 0;
+  }
   if (g_saved) return;
   for (int i = 0; i < kRowBitmapCount; ++i)
     g_app.rowBitmaps[i] = plat::LoadBitmapResource(static_cast<uint16_t>(kRowBitmapFirstId + i));

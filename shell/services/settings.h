@@ -11,6 +11,7 @@ extern const char16_t kMakerKey[];    // "software\Corvanta"
 extern const char16_t kProgramKey[];  // "Software\Corvanta\Tovanel (Vowels)"
 
 constexpr int32_t kProgramPathUnits = 260;
+constexpr int32_t kMaxFontSize = 200;  // pixels; a stored size above is read as the default
 constexpr int kSearchStringRead = 33;
 constexpr int kRowBitmapFirstId = 201;
 

@@ -98,6 +98,24 @@ TEST_F(Settings, StoredValuesAreReadAsTheirTypesSay) {
       {"\"Flags\"=dword:00000000\n", [] { EXPECT_EQ(g_app.displayFlags, 0u); }},
       {"\"LastPosition\"=dword:00011170\n", [] { EXPECT_EQ(g_app.savedTopLine, 4464); }},
       {"\"Lesson\"=dword:00000007\n", [] { EXPECT_EQ(g_app.currentArticle, 7); }},
+      // Numbers that name no article: article 1 from its beginning.
+      {"\"Lesson\"=dword:00000000\n\"LastPosition\"=dword:00000032\n", [] {
+         EXPECT_EQ(g_app.currentArticle, 1);
+         EXPECT_EQ(g_app.savedTopLine, 0);
+       }},
+      {"\"Lesson\"=dword:0000000d\n\"LastPosition\"=dword:00000032\n", [] {
+         EXPECT_EQ(g_app.currentArticle, 1);
+         EXPECT_EQ(g_app.savedTopLine, 0);
+       }},
+      {"\"Lesson\"=\"31767\"\n", [] { EXPECT_EQ(g_app.currentArticle, 1); }},
+      {"\"Lesson\"=dword:0000fc7e\n", [] { EXPECT_EQ(g_app.currentArticle, 1); }},
+      {"\"Lesson\"=dword:0000000c\n\"LastPosition\"=dword:00000032\n", [] {
+         EXPECT_EQ(g_app.currentArticle, 12);
+         EXPECT_EQ(g_app.savedTopLine, 50);
+       }},
+      {"\"FontSize\"=dword:000000c8\n", [] { EXPECT_EQ(g_app.fontChoice.size, 200); }},
+      {"\"FontSize\"=dword:000001f4\n", [] { EXPECT_EQ(g_app.fontChoice.size, 0); }},
+      {"\"FontSize\"=dword:fffffffb\n", [] { EXPECT_EQ(g_app.fontChoice.size, 0); }},
       {"\"FontName\"=\"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\"\n", [] {
          EXPECT_EQ(std::u16string(g_app.fontChoice.faceName), u"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
        }},
