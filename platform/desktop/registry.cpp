@@ -668,6 +668,11 @@ bool ReplaceFile(const std::string& target, const std::string& text, std::string
   return true;
 }
 
+void TellSaveFailed(const std::string& why) {
+  std::fprintf(stderr, "tovanel: could not save the settings to %s: %s\n", RegistryFilePath().c_str(),
+               why.c_str());
+}
+
 // Runs `change` on a copy of the document as on disk, under the file's
 // lock, and writes the result back; the new document in *result. A failure
 // is told on standard error, once per write, and leaves the file as it was.
@@ -707,24 +712,24 @@ bool UpdateDocument(Change change, Document* result) {
       close(lock);
     }
   }
-  if (!ok) std::fprintf(stderr, "tovanel: could not save the settings to %s: %s\n", path.c_str(), why.c_str());
+  if (!ok) TellSaveFailed(why);
   return ok;
 }
 
-// Reading: the file as on disk, or an empty document when the folder is not
-// the user's own.
-bool ReadDocument(Document* doc) {
+// Reading: the file as on disk, or an empty document when there is no
+// folder yet. False (with the reason) when the folder is not the user's own
+// or the file cannot be read.
+bool ReadDocument(Document* doc, std::string* why) {
   const std::string path = RegistryFilePath();
   const std::string target = Target(path);
-  std::string why;
   struct stat st {};
   if (stat(Folder(path).c_str(), &st) != 0) {
     *doc = EmptyDocument();
     return true;
   }
-  if (!OwnFolder(Folder(path), &why) || (Folder(target) != Folder(path) && !OwnFolder(Folder(target), &why)))
+  if (!OwnFolder(Folder(path), why) || (Folder(target) != Folder(path) && !OwnFolder(Folder(target), why)))
     return false;
-  return LoadDocument(target, doc, &why);
+  return LoadDocument(target, doc, why);
 }
 
 struct Pending {
@@ -775,7 +780,8 @@ int32_t RegOpenKey(uintptr_t root, const char16_t* path, uint32_t access, RegKey
   if (root != RegRootCurrentUser) return RegInvalid;
   std::string p = CleanPath(path ? Utf16ToUtf8(path) : "");
   Document doc;
-  if (!ReadDocument(&doc)) return RegAccessDenied;
+  std::string why;
+  if (!ReadDocument(&doc, &why)) return RegAccessDenied;
   if (!RegistryKeyExists(*doc, p)) return RegNotFound;
   *key = new (std::nothrow) RegKey{p, access, std::move(doc), false, {}};
   return *key ? RegOk : RegInvalid;
@@ -787,7 +793,13 @@ int32_t RegCreateKey(uintptr_t root, const char16_t* path, uint32_t access, RegK
   if (root != RegRootCurrentUser) return RegInvalid;
   std::string p = CleanPath(path ? Utf16ToUtf8(path) : "");
   Document doc;
-  if (!ReadDocument(&doc)) return RegAccessDenied;
+  std::string why;
+  // Keys are created to be written: a file that cannot be read is a save
+  // that fails.
+  if (!ReadDocument(&doc, &why)) {
+    TellSaveFailed(why);
+    return RegAccessDenied;
+  }
   if (!p.empty() && !doc->keys.count(Fold(p))) {
     if (!UpdateDocument([&](RegText* d) { AddRegistryKey(d, p); }, &doc)) return RegWriteFailed;
   }
