@@ -1,9 +1,11 @@
 #include "platform/desktop/registry.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,8 @@ class Registry : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    // The file's folder must be the user's own, whatever the umask.
+    fs::permissions(dir_, fs::perms::owner_all);
     file_ = (dir_ / "registry.reg").string();
     setenv("TOVANEL_REGISTRY", file_.c_str(), 1);
   }
@@ -375,6 +379,61 @@ TEST_F(Registry, OnlyAFileThatIsNoExportIsSetAside) {
   ASSERT_EQ(Set(u"x", u"B", plat::RegTypeNumber, {3, 0, 0, 0}), plat::RegOk);
   EXPECT_EQ(FileText(), "REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"A\"=hex:1,2\n\"B\"=dword:00000003\n");
   EXPECT_EQ(plat::TakeRegistrySetAside(), "");
+}
+
+TEST_F(Registry, WritesLeaveNoTemporaryFiles) {
+  // What killed writers left: our one name (here a link that must not be
+  // written through) and the per-process names of older versions.
+  const fs::path victim = dir_ / "victim";
+  std::ofstream(victim) << "untouched";
+  fs::create_symlink(victim, file_ + ".tmp");
+  std::ofstream(file_ + ".tmp-12345") << "stale";
+  std::ofstream(dir_ / "registry.reg.tmp-notes") << "not ours";
+  ASSERT_EQ(Set(kProgramKey, u"A", plat::RegTypeNumber, {1, 0, 0, 0}), plat::RegOk);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"registry.reg", "registry.reg.lock", "registry.reg.tmp-notes", "victim"}));
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched");
+}
+
+TEST_F(Registry, ALinkStaysALinkAndItsTargetIsWritten) {
+  fs::create_directories(dir_ / "real");
+  std::ofstream(dir_ / "real" / "target.reg") << "REGEDIT4\n; mine\n";
+  fs::create_symlink("real/target.reg", file_);
+  ASSERT_EQ(Set(kProgramKey, u"A", plat::RegTypeNumber, {1, 0, 0, 0}), plat::RegOk);
+  ASSERT_TRUE(fs::is_symlink(file_));
+  std::ifstream in(dir_ / "real" / "target.reg");
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(text.rfind("REGEDIT4\n; mine\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\"A\"=dword:00000001"), std::string::npos) << text;
+}
+
+TEST(RegistryPath, FollowsTheXdgRulesAndThePasswordDatabase) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"TOVANEL_REGISTRY", {}}, {"XDG_CONFIG_HOME", {}}, {"HOME", {}}};
+  for (Saved& s : saved)
+    if (const char* v = std::getenv(s.name)) s.value = v;
+  unsetenv("TOVANEL_REGISTRY");
+  setenv("HOME", "/home/reader", 1);
+  setenv("XDG_CONFIG_HOME", "/etc/xdg-reader/", 1);
+  EXPECT_EQ(plat::RegistryFilePath(), "/etc/xdg-reader/tovanel/registry.reg");
+  setenv("XDG_CONFIG_HOME", "relative/config", 1);
+  EXPECT_EQ(plat::RegistryFilePath(), "/home/reader/.config/tovanel/registry.reg");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  const passwd* pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(plat::RegistryFilePath(), std::string(pw->pw_dir) + "/.config/tovanel/registry.reg");
+  for (const Saved& s : saved) {
+    if (s.value)
+      setenv(s.name, s.value->c_str(), 1);
+    else
+      unsetenv(s.name);
+  }
 }
 
 }  // namespace

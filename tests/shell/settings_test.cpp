@@ -30,6 +30,8 @@ class Settings : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    // The file's folder must be the user's own, whatever the umask.
+    fs::permissions(dir_, fs::perms::owner_all);
     file_ = (dir_ / "registry.reg").string();
     setenv("TOVANEL_REGISTRY", file_.c_str(), 1);
     ClearAppGlobals();
