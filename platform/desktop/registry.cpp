@@ -349,9 +349,9 @@ std::string FormatRegistryText(const RegText& doc) {
   bool open = false;  // the last line asked for a continuation the text lacked
   auto begin = [&] {
     if (!out.empty() && out.back() != '\n') out += doc.eol;
-    // A blank line for the open continuation to take, so that it cannot
-    // swallow what follows.
-    if (open) out += doc.eol;
+    // A line for the open continuation to take, so that it cannot swallow
+    // what follows; ';' keeps it unreadable, as it was.
+    if (open) out += ";" + doc.eol;
     open = false;
   };
   for (std::size_t i = 0; i < doc.sections.size(); ++i) {

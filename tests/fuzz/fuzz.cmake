@@ -45,6 +45,7 @@ ExternalProject_Add(tovanel_fuzz
   BUILD_BYPRODUCTS
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-decoder
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-article
+    ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-registry
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-seeds)
 
 # The walker's seeds are decoded from the packed resources at test time.
@@ -70,3 +71,4 @@ endfunction()
 
 tovanel_fuzz_test(decoder tovanel-fuzz-decoder ${TOVANEL_RES_DIR})
 tovanel_fuzz_test(article tovanel-fuzz-article ${TOVANEL_FUZZ_BIN}/seeds/article)
+tovanel_fuzz_test(registry tovanel-fuzz-registry ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/registry)

@@ -349,6 +349,13 @@ TEST(RegistryText, AChangeKeepsEveryOtherLineInItsPlace) {
   ASSERT_TRUE(plat::ParseRegistryText(after, &again));
   EXPECT_EQ(plat::FindRegistryValue(again, key, "Lesson")->data, (std::vector<uint8_t>{5, 0, 0, 0}));
   EXPECT_EQ(plat::FindRegistryValue(again, key, "Bookmarks")->data, (std::vector<uint8_t>{1, 0, 2, 0, 0, 0}));
+
+  // A continuation that the end cut short takes no value written after it.
+  ASSERT_TRUE(plat::ParseRegistryText("REGEDIT4\n[HKEY_CURRENT_USER\\k]\n\"B\"=hex:01\\", &doc));
+  plat::SetRegistryValue(&doc, "k", "C", plat::RegTypeBinary, {2});
+  ASSERT_TRUE(plat::ParseRegistryText(plat::FormatRegistryText(doc), &again));
+  EXPECT_EQ(plat::FindRegistryValue(again, "k", "B"), nullptr);
+  ASSERT_NE(plat::FindRegistryValue(again, "k", "C"), nullptr);
 }
 
 TEST_F(Registry, OnlyAFileThatIsNoExportIsSetAside) {
