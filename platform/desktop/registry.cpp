@@ -598,7 +598,12 @@ bool LoadDocument(const std::string& target, Document* doc, std::string* why) {
     *doc = EmptyDocument();
     return true;
   }
-  g_cache = {target, IdentityOf(st), parsed};
+  // A file changed in place within the clock's last tick or so could change
+  // again without a new time or size: only an older file is kept parsed.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const bool settled = st.st_mtim.tv_sec + 2 < now.tv_sec && st.st_ctim.tv_sec + 2 < now.tv_sec;
+  g_cache = settled ? Cache{target, IdentityOf(st), parsed} : Cache{};
   *doc = parsed;
   return true;
 }

@@ -443,4 +443,15 @@ TEST(RegistryPath, FollowsTheXdgRulesAndThePasswordDatabase) {
   }
 }
 
+TEST_F(Registry, AFileChangedInPlaceIsReadAgain) {
+  // Same size and inode: only the time stamps tell the new text.
+  for (const char* digit : {"1", "2", "3"}) {
+    WriteFileText(std::string("REGEDIT4\n[HKEY_CURRENT_USER\\k]\n\"A\"=dword:0000000") + digit + "\n");
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(Get(u"k", u"A", &type, &data), plat::RegOk);
+    EXPECT_EQ(data[0], digit[0] - '0');
+  }
+}
+
 }  // namespace
