@@ -108,6 +108,7 @@ plat::PlatWindow* StartInstance(int32_t showMode) {
   }
   plat::ApplyShowMode(window, showMode);
   plat::PaintNow(window);
+  TellUnreadableSettings(window);
   // The font chooser that a first start opens is not part of the reader
   // yet: the view keeps the platform's default font.
   return window;

@@ -6,6 +6,7 @@
 #include "platform/base/memory.h"
 #include "platform/base/message_box.h"
 #include "platform/base/system.h"
+#include "platform/base/text_utf.h"
 #include "platform/desktop/registry.h"
 #include "platform/graphics/graphics.h"
 #include "platform/window/window.h"
@@ -22,6 +23,8 @@ bool g_saved = false;
 // Set once LoadSettings has read everything: before that, the values in
 // memory were never read and must not replace the stored ones.
 bool g_loaded = false;
+// The program key while the values of the exit are gathered into one write.
+plat::RegKey* g_batch = nullptr;
 
 struct ValueInfo {
   uint32_t type;
@@ -68,6 +71,7 @@ uint8_t* ReadValueBytes(const char16_t* name, uint32_t extra, uint32_t* sizeOut)
 }
 
 int WriteValue(const char16_t* name, uint32_t type, const uint8_t* data, uint32_t size) {
+  if (g_batch) return plat::RegSetValue(g_batch, name, type, data, size) == plat::RegOk ? 1 : 0;
   plat::RegKey* key = nullptr;
   if (plat::RegCreateKey(plat::RegRootCurrentUser, kProgramKey, plat::RegAccessAll, &key) != plat::RegOk)
     return 0;
@@ -252,7 +256,17 @@ void SaveSettingsAndQuit() {
     plat::DeleteBitmap(bitmap);
     bitmap = nullptr;
   }
-  if (g_loaded) {
+  // One write for all the values, so that they change together: a kill
+  // midway leaves the old ones, never a mix of old and new.
+  bool write = g_loaded;
+  if (write && (plat::RegCreateKey(plat::RegRootCurrentUser, kProgramKey, plat::RegAccessAll, &g_batch) !=
+                    plat::RegOk ||
+                plat::RegBeginBatch(g_batch) != plat::RegOk)) {
+    plat::RegCloseKey(g_batch);
+    g_batch = nullptr;
+    write = false;  // the failure is told; the file stays as it was
+  }
+  if (write) {
     if (g_app.searchString[0]) WriteProgramByteString(u"SearchString", g_app.searchString);
     if (g_app.fontChoice.faceName[0]) WriteProgramString(u"FontName", g_app.fontChoice.faceName);
     if (g_app.fontChoice.size) WriteProgramNumber(u"FontSize", g_app.fontChoice.size);
@@ -265,9 +279,23 @@ void SaveSettingsAndQuit() {
     DestroyView(g_app.view, true);
     g_app.view = nullptr;
   }
-  if (g_loaded) SaveBookmarks();
+  if (write) {
+    SaveBookmarks();
+    plat::RegCommitBatch(g_batch);
+    plat::RegCloseKey(g_batch);
+    g_batch = nullptr;
+  }
   FreeBookmarks();
   plat::RequestQuit(0);
+}
+
+void TellUnreadableSettings(plat::PlatWindow* owner) {
+  const std::string aside = plat::TakeRegistrySetAside();
+  if (aside.empty()) return;
+  const std::u16string text =
+      u"The settings could not be read and the reader started with its defaults. The old file was kept as " +
+      plat::Utf8ToUtf16(aside) + u".";
+  plat::ShowMessageBox(owner, text.c_str(), u"Tovanel (Vowels)", plat::MsgBoxOk | plat::MsgBoxIconWarning);
 }
 
 void* AllocOrAbort(std::size_t n) {

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace plat {
+struct PlatWindow;
+}
+
 extern const char16_t kMakerKey[];    // "software\Corvanta"
 extern const char16_t kProgramKey[];  // "Software\Corvanta\Tovanel (Vowels)"
 
@@ -35,6 +39,9 @@ int WriteProgramByteString(const char16_t* name, const uint8_t* bytes);
 int WriteProgramBinary(const char16_t* name, const uint8_t* bytes, uint32_t length);
 
 void LoadSettings();
+// Once a settings file could not be read and was moved aside, tells the
+// user so, and where it was kept, in a box owned by `owner`; once per event.
+void TellUnreadableSettings(plat::PlatWindow* owner);
 // Writes the settings back, releases the view and the bookmarks and asks
 // the message loop to end. Runs once per process; settings that were never
 // completely loaded are not written.

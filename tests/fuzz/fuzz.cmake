@@ -46,6 +46,7 @@ ExternalProject_Add(tovanel_fuzz
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-decoder
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-article
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-instances
+    ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-registry
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-seeds)
 
 # The walker's seeds are decoded from the packed resources at test time.
@@ -56,6 +57,7 @@ set_tests_properties(fuzz_seeds PROPERTIES FIXTURES_SETUP tovanel_fuzz_seeds)
 # tovanel_fuzz_test(NAME TARGET SEED_DIR): a bounded run that keeps what it
 # finds in build/fuzz/corpus/NAME and any crashing input in build/fuzz/artifacts.
 function(tovanel_fuzz_test name target seeds)
+  file(MAKE_DIRECTORY ${TOVANEL_FUZZ_BIN}/corpus/${name})
   add_test(NAME fuzz_${name}
     COMMAND ${TOVANEL_FUZZ_BIN}/${target}
       -max_total_time=${TOVANEL_FUZZ_SECONDS} -seed=1 -timeout=10 -print_final_stats=1
@@ -72,5 +74,6 @@ endfunction()
 tovanel_fuzz_test(decoder tovanel-fuzz-decoder ${TOVANEL_RES_DIR})
 tovanel_fuzz_test(article tovanel-fuzz-article ${TOVANEL_FUZZ_BIN}/seeds/article)
 # The instance socket starts from nothing: its inputs are cut into pieces.
-file(MAKE_DIRECTORY ${TOVANEL_FUZZ_BIN}/seeds/instances ${TOVANEL_FUZZ_BIN}/corpus/instances)
+file(MAKE_DIRECTORY ${TOVANEL_FUZZ_BIN}/seeds/instances)
 tovanel_fuzz_test(instances tovanel-fuzz-instances ${TOVANEL_FUZZ_BIN}/seeds/instances)
+tovanel_fuzz_test(registry tovanel-fuzz-registry ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/registry)

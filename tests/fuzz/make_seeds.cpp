@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   const fs::path resDir = argv[1], outDir = argv[2];
   const fs::path seedDir = outDir / "seeds" / "article";
   for (const fs::path& dir : {seedDir, outDir / "corpus" / "decoder",
-                              outDir / "corpus" / "article", outDir / "artifacts"}) {
+                              outDir / "corpus" / "article", outDir / "corpus" / "registry",
+                              outDir / "artifacts"}) {
     fs::create_directories(dir);
   }
 

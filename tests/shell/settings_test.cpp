@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,8 @@ class Settings : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    // The file's folder must be the user's own, whatever the umask.
+    fs::permissions(dir_, fs::perms::owner_all);
     file_ = (dir_ / "registry.reg").string();
     setenv("TOVANEL_REGISTRY", file_.c_str(), 1);
     ClearAppGlobals();
@@ -251,6 +254,87 @@ TEST_F(Settings, RunningOutOfMemoryLaterSavesAndEnds) {
   void* block = AllocOrAbort(64);
   EXPECT_NE(block, nullptr);
   plat::MemFree(block);
+}
+
+int g_replacements = 0;
+
+// The values of the exit change in one replacement of the file, and lines
+// the reader does not know stay where they were.
+TEST_F(Settings, ExitIsOneWriteThatKeepsEveryOtherLine) {
+  std::ofstream(file_) << "REGEDIT4\n; my settings\n\n"
+                          "[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n"
+                          "\"Lesson\"=dword:00000002\n; after the lesson\n\"Old\"=-\n"
+                          "\"LastPosition\"=dword:00000010\n"
+                          "[HKEY_LOCAL_MACHINE\\Elsewhere]\n\"Lesson\"=dword:00000001\n";
+  LoadSettings();
+  g_app.currentArticle = 5;
+  g_app.fontChoice.size = 18;
+  g_replacements = 0;
+  plat::SetRegistryBeforeReplaceHook([] { ++g_replacements; });
+  SaveSettingsAndQuit();
+  plat::SetRegistryBeforeReplaceHook(nullptr);
+  EXPECT_EQ(g_replacements, 1);
+  const std::string text = FileText();
+  std::size_t at = 0;
+  for (const char* kept : {"REGEDIT4\n; my settings\n\n", "\"Lesson\"=dword:00000005\n; after the lesson\n\"Old\"=-\n",
+                           "[HKEY_LOCAL_MACHINE\\Elsewhere]\n\"Lesson\"=dword:00000001\n"}) {
+    at = text.find(kept, at);
+    ASSERT_NE(at, std::string::npos) << kept << "\nin\n" << text;
+  }
+  EXPECT_NE(text.find("\"FontSize\"=dword:00000012\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Bookmarks\"=hex:00,00\n"), std::string::npos);
+}
+
+TEST_F(Settings, AFailedSaveIsToldInOneLineAndLeavesTheFile) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const fs::path& dir, const fs::path& file);
+    const char* reason;
+  } cases[] = {
+      {"a folder where the file should be",
+       [](const fs::path&, const fs::path& file) {
+         fs::remove(file);
+         fs::create_directory(file);
+       }, "folder"},
+      {"a folder others may write to",
+       [](const fs::path& dir, const fs::path&) { fs::permissions(dir, fs::perms::others_write, fs::perm_options::add); },
+       "not the user's own"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeBookmarks();
+    ClearAppGlobals();
+    ResetSettingsStoreForTest();
+    fs::permissions(dir_, fs::perms::others_write, fs::perm_options::remove);
+    fs::remove_all(file_);
+    LoadSettings();
+    c.spoil(dir_, file_);
+    const std::string before = fs::is_regular_file(file_) ? FileText() : "";
+    g_app.currentArticle = 3;
+    ::testing::internal::CaptureStderr();
+    SaveSettingsAndQuit();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    DrainQueue();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(file_), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    if (fs::is_regular_file(file_)) {
+      EXPECT_EQ(FileText(), before);
+    }
+  }
+  fs::permissions(dir_, fs::perms::others_write, fs::perm_options::remove);
+}
+
+TEST_F(Settings, AnUnreadableFileIsToldOnce) {
+  std::ofstream(file_) << "not settings at all\n";
+  LoadSettings();
+  TellUnreadableSettings(nullptr);
+  auto shown = plat::TakeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find(u"could not be read"), std::u16string::npos);
+  EXPECT_NE(shown[0].text.find(u"registry.reg.corrupt-"), std::u16string::npos);
+  TellUnreadableSettings(nullptr);
+  EXPECT_TRUE(plat::TakeShownMessages().empty());
 }
 
 }  // namespace
