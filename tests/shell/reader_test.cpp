@@ -205,6 +205,8 @@ TEST_F(Reader, ScrollViewFollowsTheForwardClamp) {
       {35, 1, 1, 35},
       {5, 30, 3, 35},
       {12, 30, 3, 30},  // past the end lands on the last-page start
+      {25, 15, 3, 30},  // so does the line count itself: no empty page
+      {39, 1, 1, 39},
       {0, -5, 1, 0},
       {3, -5, 3, 0},
   };
@@ -215,6 +217,21 @@ TEST_F(Reader, ScrollViewFollowsTheForwardClamp) {
     EXPECT_EQ(v->topLine, c.after);
   }
   EXPECT_EQ(ScrollView(nullptr, 1, true, true), -1);
+}
+
+TEST_F(Reader, EndThatWouldLandOnTheLineCountShowsTheLastPage) {
+  Start();
+  ArticleView* v = g_app.view;
+  const int32_t last = v->lastPageStart;
+  const int32_t from = v->visualLineCount - last;
+  ASSERT_LT(from, last) << "the article needs more than two pages";
+  v->topLine = static_cast<uint16_t>(from);
+  Key(plat::KeyEnd);
+  EXPECT_EQ(Top(), last);
+  EXPECT_EQ(ScrollPosition(), last);
+  EXPECT_GT(v->linesDrawn, 2) << "the last page is drawn";
+  Key(plat::KeyPageUp);
+  EXPECT_EQ(Top(), last - Full());
 }
 
 TEST_F(Reader, ArticlesWrapAroundBothWays) {

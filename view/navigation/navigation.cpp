@@ -29,9 +29,11 @@ int ScrollView(ArticleView* view, int32_t delta, bool repaint, bool clamp) {
   int32_t a = c + delta;
   if (a < 0) {
     a = 0;
-  } else if (clamp || a > view->visualLineCount) {
+  } else if (clamp || a >= view->visualLineCount) {
     if (a >= c && c >= view->lastPageStart) return 1;
-    if (a > view->visualLineCount) a = view->lastPageStart;
+    // The line count itself lies past the last line: a page starting there
+    // would be empty.
+    if (a >= view->visualLineCount) a = view->lastPageStart;
   }
   if (repaint && a == c) return 1;
   const bool changed = a != c;
