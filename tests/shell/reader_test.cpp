@@ -513,6 +513,18 @@ TEST_F(Reader, FullScreenHidesTheCommandBarButKeepsTheMenuBar) {
     g_fullScreen = 0;
     ASSERT_NE(g_app.bar, nullptr);
     EXPECT_EQ(plat::WindowVisible(g_app.bar), c.barShown);
+    // Only a shown bar takes room from the view.
+    plat::Rect client{};
+    plat::WindowClientRect(window_, &client);
+    const ArticleView* v = g_app.view;
+    EXPECT_EQ(v->top, 0);
+    if (c.barShown) {
+      EXPECT_GT(g_app.barHeight, 0);
+      EXPECT_EQ(v->height, client.bottom - g_app.barHeight);
+    } else {
+      EXPECT_EQ(g_app.barHeight, 0);
+      EXPECT_EQ(v->height, client.bottom);
+    }
     Key(plat::KeyPageDown);
     EXPECT_GT(Top(), 0) << "the keys still work";
     Stop();
