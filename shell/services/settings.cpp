@@ -258,13 +258,17 @@ void SaveSettingsAndQuit() {
   plat::RequestQuit(0);
 }
 
-void* AllocOrAbort(std::size_t n) {
-  if (void* block = plat::MemAlloc(n)) return block;
+void AbortOutOfMemory() {
   // The program is already ending: say it once.
-  if (g_saved) return nullptr;
+  if (g_saved) return;
   plat::ShowMessageBox(nullptr, u"There is not enough memory, aborting", u"Error",
                        plat::MsgBoxOk | plat::MsgBoxIconError);
   SaveSettingsAndQuit();
+}
+
+void* AllocOrAbort(std::size_t n) {
+  if (void* block = plat::MemAlloc(n)) return block;
+  AbortOutOfMemory();
   return nullptr;
 }
 

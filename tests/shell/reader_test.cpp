@@ -10,6 +10,9 @@
 #include <iterator>
 #include <string>
 
+#include "codec/glyphs/glyph_drawing.h"
+#include "codec/mapping/article_code.h"
+#include "platform/base/memory.h"
 #include "platform/base/message_box.h"
 #include "platform/widgets/command_bar.h"
 #include "platform/widgets/dialog.h"
@@ -232,6 +235,36 @@ TEST_F(Reader, EndThatWouldLandOnTheLineCountShowsTheLastPage) {
   EXPECT_GT(v->linesDrawn, 2) << "the last page is drawn";
   Key(plat::KeyPageUp);
   EXPECT_EQ(Top(), last - Full());
+}
+
+TEST_F(Reader, ARunWithoutMemoryEndsTheReaderWithTheMessage) {
+  Store("\"Lesson\"=dword:00000003\n");
+  Start();
+  Key(plat::KeyPageDown);
+  const int32_t top = Top();
+  // Measuring gives up on a run: the conversion buffer cannot grow.
+  ReleaseConversionBuffer(&g_conversionBuffer);
+  const uint8_t run[] = {'a', 'b', 0};
+  int32_t extent = 1000, count = 2;
+  plat::MemFailAfter(0);
+  MeasureRun(g_app.view->dc, run, &extent, &count);
+  plat::MemFailAfter(-1);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(plat::TakeShownMessages().empty()) << "the codec cannot tell the user";
+  // The main window's next message takes the road of a failed allocation.
+  plat::InputKey(plat::KeyDown, true, 0, false);
+  plat::InputKey(plat::KeyDown, false, 0, false);
+  EXPECT_TRUE(Pump()) << "the loop ends";
+  const auto shown = plat::TakeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"There is not enough memory, aborting");
+  EXPECT_EQ(shown[0].caption, u"Error");
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "\"LastPosition\"=dword:%08x", top + 1);
+  EXPECT_NE(FileText().find(expected), std::string::npos) << FileText();
+  EXPECT_NE(FileText().find("\"Lesson\"=dword:00000003"), std::string::npos) << FileText();
+  plat::DisposeWindow(window_);
+  Pump();
 }
 
 TEST_F(Reader, ArticlesWrapAroundBothWays) {
