@@ -393,11 +393,16 @@ bool UpdateStore(Change change) {
       return false;
     }
   }
-  Store store;
-  bool ok = LoadStore(&store);
-  if (ok) {
-    change(store);
-    ok = ReplaceFile(path, FormatStore(store));
+  bool ok = false;
+  try {
+    Store store;
+    ok = LoadStore(&store);
+    if (ok) {
+      change(store);
+      ok = ReplaceFile(path, FormatStore(store));
+    }
+  } catch (const std::bad_alloc&) {
+    ok = false;  // the lock is let go all the same
   }
   flock(lock, LOCK_UN);
   close(lock);
@@ -444,85 +449,103 @@ std::string RegistryFilePath() {
 
 void SetRegistryBeforeReplaceHook(void (*hook)()) { g_beforeReplace = hook; }
 
+// Every call reads or writes the whole store in memory: one that runs out
+// of it fails like any other instead of throwing.
 int32_t RegOpenKey(uintptr_t root, const char16_t* path, uint32_t access, RegKey** key) {
-  if (!key) return RegInvalid;
-  *key = nullptr;
-  if (root != RegRootCurrentUser) return RegInvalid;
-  std::string p = KeyPath(path);
-  Store store;
-  if (!LoadStore(&store)) return RegAccessDenied;
-  if (!p.empty() && !KeyExists(store, p)) return RegNotFound;
-  *key = new (std::nothrow) RegKey{p, access, std::move(store)};
-  return *key ? RegOk : RegInvalid;
+  try {
+    if (!key) return RegInvalid;
+    *key = nullptr;
+    if (root != RegRootCurrentUser) return RegInvalid;
+    std::string p = KeyPath(path);
+    Store store;
+    if (!LoadStore(&store)) return RegAccessDenied;
+    if (!p.empty() && !KeyExists(store, p)) return RegNotFound;
+    *key = new (std::nothrow) RegKey{p, access, std::move(store)};
+    return *key ? RegOk : RegInvalid;
+  } catch (const std::bad_alloc&) {
+    return RegInvalid;
+  }
 }
 
 int32_t RegCreateKey(uintptr_t root, const char16_t* path, uint32_t access, RegKey** key) {
-  if (!key) return RegInvalid;
-  *key = nullptr;
-  if (root != RegRootCurrentUser) return RegInvalid;
-  std::string p = KeyPath(path);
-  Store store;
-  if (!LoadStore(&store)) return RegAccessDenied;
-  if (!p.empty() && store.find(Fold(p)) == store.end()) {
-    bool ok = UpdateStore([&](Store& s) {
-      // Every key on the path exists, as the export format lists them.
-      for (std::size_t i = 0; i <= p.size(); ++i) {
-        if (i == p.size() || p[i] == '\\') {
-          Key& k = s[Fold(p.substr(0, i))];
-          if (k.path.empty()) k.path = p.substr(0, i);
+  try {
+    if (!key) return RegInvalid;
+    *key = nullptr;
+    if (root != RegRootCurrentUser) return RegInvalid;
+    std::string p = KeyPath(path);
+    Store store;
+    if (!LoadStore(&store)) return RegAccessDenied;
+    if (!p.empty() && store.find(Fold(p)) == store.end()) {
+      bool ok = UpdateStore([&](Store& s) {
+        // Every key on the path exists, as the export format lists them.
+        for (std::size_t i = 0; i <= p.size(); ++i) {
+          if (i == p.size() || p[i] == '\\') {
+            Key& k = s[Fold(p.substr(0, i))];
+            if (k.path.empty()) k.path = p.substr(0, i);
+          }
         }
-      }
-    });
-    if (!ok || !LoadStore(&store)) return RegWriteFailed;
+      });
+      if (!ok || !LoadStore(&store)) return RegWriteFailed;
+    }
+    *key = new (std::nothrow) RegKey{p, access, std::move(store)};
+    return *key ? RegOk : RegInvalid;
+  } catch (const std::bad_alloc&) {
+    return RegInvalid;
   }
-  *key = new (std::nothrow) RegKey{p, access, std::move(store)};
-  return *key ? RegOk : RegInvalid;
 }
 
 void RegCloseKey(RegKey* key) { delete key; }
 
 int32_t RegQueryValue(RegKey* key, const char16_t* name, uint32_t* type, uint8_t* data,
                       uint32_t* size) {
-  if (!key) return RegInvalid;
-  auto it = key->snapshot.find(Fold(key->path));
-  if (it == key->snapshot.end()) return RegNotFound;
-  Value* v = FindValue(it->second, name ? Utf16ToUtf8(name) : "");
-  if (!v) return RegNotFound;
-  if (type) *type = v->type;
-  const auto needed = static_cast<uint32_t>(v->data.size());
-  if (!data) {
-    if (size) *size = needed;
-    return RegOk;
-  }
-  if (!size) return RegInvalid;
-  if (*size < needed) {
+  try {
+    if (!key) return RegInvalid;
+    auto it = key->snapshot.find(Fold(key->path));
+    if (it == key->snapshot.end()) return RegNotFound;
+    Value* v = FindValue(it->second, name ? Utf16ToUtf8(name) : "");
+    if (!v) return RegNotFound;
+    if (type) *type = v->type;
+    const auto needed = static_cast<uint32_t>(v->data.size());
+    if (!data) {
+      if (size) *size = needed;
+      return RegOk;
+    }
+    if (!size) return RegInvalid;
+    if (*size < needed) {
+      *size = needed;
+      return RegMoreData;
+    }
+    if (needed) std::memcpy(data, v->data.data(), needed);
     *size = needed;
-    return RegMoreData;
+    return RegOk;
+  } catch (const std::bad_alloc&) {
+    return RegInvalid;
   }
-  if (needed) std::memcpy(data, v->data.data(), needed);
-  *size = needed;
-  return RegOk;
 }
 
 int32_t RegSetValue(RegKey* key, const char16_t* name, uint32_t type, const uint8_t* data,
                     uint32_t size) {
-  if (!key) return RegInvalid;
-  if (key->access != RegAccessAll) return RegAccessDenied;
-  if (size && !data) return RegInvalid;
-  Value value{name ? Utf16ToUtf8(name) : "", type,
-              std::vector<uint8_t>(data, data + size)};
-  bool ok = UpdateStore([&](Store& s) {
-    Key& k = s[Fold(key->path)];
-    if (k.path.empty()) k.path = key->path;
-    if (Value* old = FindValue(k, value.name)) {
-      old->type = value.type;
-      old->data = value.data;
-    } else {
-      k.values.push_back(value);
-    }
-    key->snapshot = s;
-  });
-  return ok ? RegOk : RegWriteFailed;
+  try {
+    if (!key) return RegInvalid;
+    if (key->access != RegAccessAll) return RegAccessDenied;
+    if (size && !data) return RegInvalid;
+    Value value{name ? Utf16ToUtf8(name) : "", type,
+                std::vector<uint8_t>(data, data + size)};
+    bool ok = UpdateStore([&](Store& s) {
+      Key& k = s[Fold(key->path)];
+      if (k.path.empty()) k.path = key->path;
+      if (Value* old = FindValue(k, value.name)) {
+        old->type = value.type;
+        old->data = value.data;
+      } else {
+        k.values.push_back(value);
+      }
+      key->snapshot = s;
+    });
+    return ok ? RegOk : RegWriteFailed;
+  } catch (const std::bad_alloc&) {
+    return RegWriteFailed;
+  }
 }
 
 }  // namespace plat

@@ -122,8 +122,11 @@ intptr_t HandleMainMessage(plat::PlatWindow* window, uint32_t message, uintptr_t
 
 intptr_t MainWindowProc(plat::PlatWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   const intptr_t result = HandleMainMessage(window, message, wParam, lParam);
-  // Measuring and drawing cannot tell the user that memory ran out; every
-  // layout and paint of the view runs under this window's messages.
-  if (TakeRunMemoryFailure()) AbortOutOfMemory();
+  // Measuring, drawing and the fonts cannot tell the user that memory ran
+  // out; every layout and paint of the view runs under this window's
+  // messages.
+  const bool runs = TakeRunMemoryFailure();
+  const bool fonts = plat::TakeFontMemoryFailure();
+  if (runs || fonts) AbortOutOfMemory();
   return result;
 }

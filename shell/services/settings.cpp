@@ -258,12 +258,13 @@ void SaveSettingsAndQuit() {
   plat::RequestQuit(0);
 }
 
-void AbortOutOfMemory() {
+int32_t AbortOutOfMemory() {
   // The program is already ending: say it once.
-  if (g_saved) return;
-  plat::ShowMessageBox(nullptr, u"There is not enough memory, aborting", u"Error",
-                       plat::MsgBoxOk | plat::MsgBoxIconError);
+  if (g_saved) return 0;
+  const int32_t answer = plat::ShowMessageBox(nullptr, u"There is not enough memory, aborting",
+                                              u"Error", plat::MsgBoxOk | plat::MsgBoxIconError);
   SaveSettingsAndQuit();
+  return answer;
 }
 
 void* AllocOrAbort(std::size_t n) {

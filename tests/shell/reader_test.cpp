@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "codec/glyphs/glyph_drawing.h"
 #include "codec/mapping/article_code.h"
@@ -263,6 +264,57 @@ TEST_F(Reader, ARunWithoutMemoryEndsTheReaderWithTheMessage) {
   std::snprintf(expected, sizeof expected, "\"LastPosition\"=dword:%08x", top + 1);
   EXPECT_NE(FileText().find(expected), std::string::npos) << FileText();
   EXPECT_NE(FileText().find("\"Lesson\"=dword:00000003"), std::string::npos) << FileText();
+  plat::DisposeWindow(window_);
+  Pump();
+}
+
+TEST_F(Reader, AnArticleWithoutMemoryAtTheStartSaysSoAndKeepsThePlace) {
+  Store("\"Lesson\"=dword:00000004\n\"LastPosition\"=dword:00000009\n");
+  Start();
+  // The window opens its view again, memory running out one step later
+  // each time: first the view cannot be made, then the article not loaded.
+  plat::ReturnWindowDC(window_, g_app.view->dc);
+  DestroyView(g_app.view, true);
+  g_app.view = nullptr;
+  g_app.savedTopLine = 12;
+  std::vector<plat::ShownMessage> shown;
+  for (long n = 0; shown.empty(); ++n) {
+    ASSERT_LT(n, 20);
+    plat::MemFailAfter(n);
+    OpenArticleView(window_);
+    plat::MemFailAfter(-1);
+    shown = plat::TakeShownMessages();
+    if (shown.empty()) {
+      ASSERT_EQ(g_app.view, nullptr) << "opened without a word at step " << n;
+    }
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"There is not enough memory, aborting");
+  EXPECT_EQ(shown[0].caption, u"Error");
+  EXPECT_TRUE(Pump()) << "the loop ends";
+  EXPECT_NE(FileText().find("\"LastPosition\"=dword:0000000c"), std::string::npos) << FileText();
+  EXPECT_NE(FileText().find("\"Lesson\"=dword:00000004"), std::string::npos) << FileText();
+  plat::DisposeWindow(window_);
+  Pump();
+}
+
+TEST_F(Reader, AnArticleWithoutMemoryWhileReadingSaysSoAndKeepsThePlace) {
+  Store("\"Lesson\"=dword:00000004\n");
+  Start();
+  Key(plat::KeyPageDown);
+  const int32_t top = Top();
+  plat::MemFailAfter(0);
+  plat::SendToWindow(window_, plat::MsgCommand, 109, 0);
+  plat::MemFailAfter(-1);
+  const auto shown = plat::TakeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"There is not enough memory, aborting");
+  EXPECT_EQ(g_app.currentArticle, 4) << "still the article shown";
+  EXPECT_TRUE(Pump()) << "the loop ends";
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "\"LastPosition\"=dword:%08x", top);
+  EXPECT_NE(FileText().find(expected), std::string::npos) << FileText();
+  EXPECT_NE(FileText().find("\"Lesson\"=dword:00000004"), std::string::npos) << FileText();
   plat::DisposeWindow(window_);
   Pump();
 }
