@@ -93,7 +93,7 @@ TextBuffer DecompressText(const uint8_t* input, uint32_t C, uint32_t U, int32_t*
   }
   auto* out = static_cast<uint8_t*>(plat::MemAlloc(U + 2));
   if (!out) {
-    StoreError(errorOut, LoadErrorNoData);
+    StoreError(errorOut, LoadErrorNoMemory);
     return {nullptr, 0};
   }
   if (DecodeStream(input, C, out, U) != U) {

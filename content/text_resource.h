@@ -9,10 +9,11 @@ constexpr int32_t kArticleCount = 12;
 
 enum LoadError : int32_t {
   LoadErrorNotFound = 1,   // no such resource
-  LoadErrorNoData = 2,     // empty or unloadable resource, or no memory
+  LoadErrorNoData = 2,     // empty or unloadable resource
   LoadErrorBadHeader = 3,  // payload length < 5, compressed length 0 or too long
   LoadErrorEmpty = 4,      // decompressed length 0
   LoadErrorStream = 5,     // the stream did not produce exactly U bytes
+  LoadErrorNoMemory = 6,   // no memory for the decoded text
 };
 
 // A decoded text: `length` bytes followed by two zero bytes, so that a walk

@@ -1,9 +1,9 @@
 #include "codec/glyphs/glyph_drawing.h"
 
 #include <cstring>
-#include <vector>
 
 #include "codec/mapping/article_code.h"
+#include "platform/base/memory.h"
 #include "shell/state/app_globals.h"
 
 namespace {
@@ -18,6 +18,13 @@ int UnitsOf(uint8_t c) {
     return UnicodeMap[c - kFirstMappedCode].second ? 2 : 1;
   return CodePageMap[c - kFirstMappedCode] ? 1 : 0;
 }
+
+// Runs that could not be measured or drawn for lack of memory since the
+// shell last asked.
+bool g_runMemoryFailed = false;
+
+// Extents of a run this long or shorter need no allocation.
+constexpr int32_t kLocalExtents = 256;
 
 int32_t BytesBefore(const uint8_t* text, int32_t count) {
   const void* zero = std::memchr(text, 0, static_cast<std::size_t>(count));
@@ -34,19 +41,32 @@ void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, i
   if (bytes == 0) return;
   int32_t d = 0;
   char16_t* units = ConvertArticleText(text, bytes, &g_conversionBuffer, &d);
-  if (!units) return;
+  if (!units) {
+    g_runMemoryFailed = true;
+    return;
+  }
   const int32_t total = bytes + d;
   if (total <= 0) {
     *count = bytes;  // nothing visible: every byte fits with no width
     return;
   }
-  // Extents after each unit; kept between calls so measuring does not
-  // allocate once it has grown to the longest run.
-  static std::vector<int32_t> partial;
-  if (partial.size() < static_cast<std::size_t>(total)) partial.resize(total);
+  // Extents after each unit: on the stack for the lines of a page, from
+  // the allocator for longer runs.
+  int32_t local[kLocalExtents];
+  int32_t* partial = local;
+  if (total > kLocalExtents) {
+    partial = static_cast<int32_t*>(plat::MemAlloc(static_cast<std::size_t>(total) * sizeof(int32_t)));
+    if (!partial) {
+      g_runMemoryFailed = true;
+      return;
+    }
+  }
   int32_t fit = 0;
   plat::Size size{0, 0};
-  if (!plat::GetTextExtentFit(dc, units, total, maxExtent, &fit, partial.data(), &size)) return;
+  if (!plat::GetTextExtentFit(dc, units, total, maxExtent, &fit, partial, &size)) {
+    if (partial != local) plat::MemFree(partial);
+    return;
+  }
 
   // Width of the first u units in byte order. Advances simply add up, so a
   // reversed string measures its byte-order prefix from its end.
@@ -68,8 +88,15 @@ void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, i
     u = next;
     width = w;
   }
+  if (partial != local) plat::MemFree(partial);
   *count = taken;
   *extent = width;
+}
+
+bool TakeRunMemoryFailure() {
+  const bool failed = g_runMemoryFailed;
+  g_runMemoryFailed = false;
+  return failed;
 }
 
 void DrawRunBox(plat::DeviceContext* dc, const uint8_t* text, int32_t count, int32_t left,
@@ -77,7 +104,10 @@ void DrawRunBox(plat::DeviceContext* dc, const uint8_t* text, int32_t count, int
   if (count <= 0) return;
   int32_t d = 0;
   char16_t* units = ConvertArticleText(text, count, &g_conversionBuffer, &d);
-  if (!units) return;
+  if (!units) {
+    g_runMemoryFailed = true;
+    return;
+  }
   const int32_t total = BytesBefore(text, count) + d;
   plat::Rect box{left, top, left + width, top + height};
   plat::DrawTextInRect(dc, units, total, &box, kRunDrawFlags);

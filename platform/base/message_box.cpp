@@ -40,7 +40,14 @@ int32_t ShowMessageBox(Window owner, const char16_t* text, const char16_t* capti
     // The record is for tests; the box is still shown.
   }
   if (g_autoAnswer != 0) return g_autoAnswer;
-  if (drawn) return g_presenter(owner, text ? text : u"", caption, flags);
+  if (drawn) {
+    try {
+      return g_presenter(owner, text ? text : u"", caption, flags);
+    } catch (const std::bad_alloc&) {
+      // No memory to draw the box (the memory message itself, most
+      // likely): answered as when nobody can answer.
+    }
+  }
   // Nobody can answer: a question counts as accepted, like OK.
   const uint32_t buttons = flags & 0xF;
   return (buttons == MsgBoxYesNo || buttons == MsgBoxYesNoCancel) ? MsgAnswerYes : MsgAnswerOk;

@@ -2,8 +2,7 @@
 
 #include "platform/base/bytes.h"
 
-#include <algorithm>
-#include <vector>
+#include <cstddef>
 
 namespace plat {
 
@@ -14,29 +13,42 @@ struct Table {
   std::size_t count;
 };
 
+// Registered from static initialisers, before anything could report a
+// failed allocation: a fixed list that needs none. The program has one
+// table; tests add a few of their own.
+constexpr std::size_t kMaxTables = 32;
+struct TableList {
+  Table tables[kMaxTables];
+  std::size_t count;
+};
+
 // Function-local so that generated tables can register from static
 // initialisers in any order.
-std::vector<Table>& Tables() {
-  static std::vector<Table> tables;
-  return tables;
+TableList& Tables() {
+  static TableList list{};
+  return list;
 }
 
 }  // namespace
 
 void RegisterResourceTable(const ResourceRecord* table, std::size_t count) {
-  if (table) Tables().push_back({table, count});
+  TableList& list = Tables();
+  if (table && list.count < kMaxTables) list.tables[list.count++] = {table, count};
 }
 
 void UnregisterResourceTable(const ResourceRecord* table) {
-  auto& tables = Tables();
-  tables.erase(std::remove_if(tables.begin(), tables.end(),
-                              [&](const Table& t) { return t.records == table; }),
-               tables.end());
+  TableList& list = Tables();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < list.count; ++i) {
+    if (list.tables[i].records != table) list.tables[kept++] = list.tables[i];
+  }
+  list.count = kept;
 }
 
 ResourceHandle FindProgramResource(uint16_t type, uint16_t id) {
-  const auto& tables = Tables();
-  for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
+  const TableList& list = Tables();
+  for (std::size_t k = list.count; k-- > 0;) {
+    const Table* t = &list.tables[k];
     for (std::size_t i = 0; i < t->count; ++i) {
       const ResourceRecord& r = t->records[i];
       if (r.type == type && r.id == id) return {&r};

@@ -34,6 +34,7 @@ struct ResourceHandle {
 
 // Adds a table of resources. Tables registered later are searched first, so a
 // test can shadow a shipped resource with a malformed one and remove it again.
+// At most 32 tables are kept (the list needs no allocation); more are ignored.
 void RegisterResourceTable(const ResourceRecord* table, std::size_t count);
 void UnregisterResourceTable(const ResourceRecord* table);
 

@@ -699,19 +699,24 @@ bool UpdateDocument(Change change, Document* result) {
       }
     }
     if (lock >= 0) {
-      Document doc;
-      if (LoadDocument(target, &doc, &why)) {
-        auto changed = std::make_shared<RegText>(*doc);
-        change(changed.get());
-        if (ReplaceFile(target, FormatRegistryText(*changed), &why)) {
-          ok = true;
-          struct stat st {};
-          if (stat(target.c_str(), &st) == 0)
-            g_cache = {target, IdentityOf(st), changed};
-          else
-            g_cache = {};
-          if (result) *result = changed;
+      // Out of memory the write fails like any other, and the lock is let go.
+      try {
+        Document doc;
+        if (LoadDocument(target, &doc, &why)) {
+          auto changed = std::make_shared<RegText>(*doc);
+          change(changed.get());
+          if (ReplaceFile(target, FormatRegistryText(*changed), &why)) {
+            ok = true;
+            struct stat st {};
+            if (stat(target.c_str(), &st) == 0)
+              g_cache = {target, IdentityOf(st), changed};
+            else
+              g_cache = {};
+            if (result) *result = changed;
+          }
         }
+      } catch (const std::bad_alloc&) {
+        why = "not enough memory";
       }
       flock(lock, LOCK_UN);
       close(lock);
@@ -735,6 +740,17 @@ bool ReadDocument(Document* doc, std::string* why) {
   if (!OwnFolder(Folder(path), why) || (Folder(target) != Folder(path) && !OwnFolder(Folder(target), why)))
     return false;
   return LoadDocument(target, doc, why);
+}
+
+// Every call reads or writes the whole document in memory: one that runs
+// out of it fails like any other instead of throwing.
+template <typename Body>
+int32_t NoThrow(Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return RegInvalid;
+  }
 }
 
 struct Pending {
@@ -780,87 +796,95 @@ std::string TakeRegistrySetAside() {
 void SetRegistryBeforeReplaceHook(void (*hook)()) { g_beforeReplace = hook; }
 
 int32_t RegOpenKey(uintptr_t root, const char16_t* path, uint32_t access, RegKey** key) {
-  if (!key) return RegInvalid;
-  *key = nullptr;
-  if (root != RegRootCurrentUser) return RegInvalid;
-  std::string p = CleanPath(path ? Utf16ToUtf8(path) : "");
-  Document doc;
-  std::string why;
-  if (!ReadDocument(&doc, &why)) return RegAccessDenied;
-  if (!RegistryKeyExists(*doc, p)) return RegNotFound;
-  *key = new (std::nothrow) RegKey{p, access, std::move(doc), false, {}};
-  return *key ? RegOk : RegInvalid;
+  return NoThrow([&]() -> int32_t {
+    if (!key) return RegInvalid;
+    *key = nullptr;
+    if (root != RegRootCurrentUser) return RegInvalid;
+    std::string p = CleanPath(path ? Utf16ToUtf8(path) : "");
+    Document doc;
+    std::string why;
+    if (!ReadDocument(&doc, &why)) return RegAccessDenied;
+    if (!RegistryKeyExists(*doc, p)) return RegNotFound;
+    *key = new (std::nothrow) RegKey{p, access, std::move(doc), false, {}};
+    return *key ? RegOk : RegInvalid;
+  });
 }
 
 int32_t RegCreateKey(uintptr_t root, const char16_t* path, uint32_t access, RegKey** key) {
-  if (!key) return RegInvalid;
-  *key = nullptr;
-  if (root != RegRootCurrentUser) return RegInvalid;
-  std::string p = CleanPath(path ? Utf16ToUtf8(path) : "");
-  Document doc;
-  std::string why;
-  // Keys are created to be written: a file that cannot be read is a save
-  // that fails.
-  if (!ReadDocument(&doc, &why)) {
-    TellSaveFailed(why);
-    return RegAccessDenied;
-  }
-  if (!p.empty() && !doc->keys.count(Fold(p))) {
-    if (!UpdateDocument([&](RegText* d) { AddRegistryKey(d, p); }, &doc)) return RegWriteFailed;
-  }
-  *key = new (std::nothrow) RegKey{p, access, std::move(doc), false, {}};
-  return *key ? RegOk : RegInvalid;
+  return NoThrow([&]() -> int32_t {
+    if (!key) return RegInvalid;
+    *key = nullptr;
+    if (root != RegRootCurrentUser) return RegInvalid;
+    std::string p = CleanPath(path ? Utf16ToUtf8(path) : "");
+    Document doc;
+    std::string why;
+    // Keys are created to be written: a file that cannot be read is a save
+    // that fails.
+    if (!ReadDocument(&doc, &why)) {
+      TellSaveFailed(why);
+      return RegAccessDenied;
+    }
+    if (!p.empty() && !doc->keys.count(Fold(p))) {
+      if (!UpdateDocument([&](RegText* d) { AddRegistryKey(d, p); }, &doc)) return RegWriteFailed;
+    }
+    *key = new (std::nothrow) RegKey{p, access, std::move(doc), false, {}};
+    return *key ? RegOk : RegInvalid;
+  });
 }
 
 void RegCloseKey(RegKey* key) { delete key; }
 
 int32_t RegQueryValue(RegKey* key, const char16_t* name, uint32_t* type, uint8_t* data,
                       uint32_t* size) {
-  if (!key) return RegInvalid;
-  const std::string n = name ? Utf16ToUtf8(name) : "";
-  const uint32_t* foundType = nullptr;
-  const std::vector<uint8_t>* found = nullptr;
-  for (auto it = key->pending.rbegin(); it != key->pending.rend() && !found; ++it)
-    if (Fold(it->name) == Fold(n)) {
-      foundType = &it->type;
-      found = &it->data;
+  return NoThrow([&]() -> int32_t {
+    if (!key) return RegInvalid;
+    const std::string n = name ? Utf16ToUtf8(name) : "";
+    const uint32_t* foundType = nullptr;
+    const std::vector<uint8_t>* found = nullptr;
+    for (auto it = key->pending.rbegin(); it != key->pending.rend() && !found; ++it)
+      if (Fold(it->name) == Fold(n)) {
+        foundType = &it->type;
+        found = &it->data;
+      }
+    if (!found) {
+      const RegTextLine* v = FindRegistryValue(*key->doc, key->path, n);
+      if (!v) return RegNotFound;
+      foundType = &v->type;
+      found = &v->data;
     }
-  if (!found) {
-    const RegTextLine* v = FindRegistryValue(*key->doc, key->path, n);
-    if (!v) return RegNotFound;
-    foundType = &v->type;
-    found = &v->data;
-  }
-  if (type) *type = *foundType;
-  const auto needed = static_cast<uint32_t>(found->size());
-  if (!data) {
-    if (size) *size = needed;
-    return RegOk;
-  }
-  if (!size) return RegInvalid;
-  if (*size < needed) {
+    if (type) *type = *foundType;
+    const auto needed = static_cast<uint32_t>(found->size());
+    if (!data) {
+      if (size) *size = needed;
+      return RegOk;
+    }
+    if (!size) return RegInvalid;
+    if (*size < needed) {
+      *size = needed;
+      return RegMoreData;
+    }
+    if (needed) std::memcpy(data, found->data(), needed);
     *size = needed;
-    return RegMoreData;
-  }
-  if (needed) std::memcpy(data, found->data(), needed);
-  *size = needed;
-  return RegOk;
+    return RegOk;
+  });
 }
 
 int32_t RegSetValue(RegKey* key, const char16_t* name, uint32_t type, const uint8_t* data,
                     uint32_t size) {
-  if (!key) return RegInvalid;
-  if (key->access != RegAccessAll) return RegAccessDenied;
-  if (size && !data) return RegInvalid;
-  Pending value{name ? Utf16ToUtf8(name) : "", type, std::vector<uint8_t>(data, data + size)};
-  if (key->batching) {
-    key->pending.push_back(std::move(value));
-    return RegOk;
-  }
-  bool ok = UpdateDocument(
-      [&](RegText* d) { SetRegistryValue(d, key->path, value.name, value.type, std::move(value.data)); },
-      &key->doc);
-  return ok ? RegOk : RegWriteFailed;
+  return NoThrow([&]() -> int32_t {
+    if (!key) return RegInvalid;
+    if (key->access != RegAccessAll) return RegAccessDenied;
+    if (size && !data) return RegInvalid;
+    Pending value{name ? Utf16ToUtf8(name) : "", type, std::vector<uint8_t>(data, data + size)};
+    if (key->batching) {
+      key->pending.push_back(std::move(value));
+      return RegOk;
+    }
+    bool ok = UpdateDocument(
+        [&](RegText* d) { SetRegistryValue(d, key->path, value.name, value.type, std::move(value.data)); },
+        &key->doc);
+    return ok ? RegOk : RegWriteFailed;
+  });
 }
 
 int32_t RegBeginBatch(RegKey* key) {
@@ -872,17 +896,19 @@ int32_t RegBeginBatch(RegKey* key) {
 }
 
 int32_t RegCommitBatch(RegKey* key) {
-  if (!key || !key->batching) return RegInvalid;
-  key->batching = false;
-  std::vector<Pending> pending = std::move(key->pending);
-  key->pending.clear();
-  if (pending.empty()) return RegOk;
-  bool ok = UpdateDocument(
-      [&](RegText* d) {
-        for (Pending& v : pending) SetRegistryValue(d, key->path, v.name, v.type, v.data);
-      },
-      &key->doc);
-  return ok ? RegOk : RegWriteFailed;
+  return NoThrow([&]() -> int32_t {
+    if (!key || !key->batching) return RegInvalid;
+    key->batching = false;
+    std::vector<Pending> pending = std::move(key->pending);
+    key->pending.clear();
+    if (pending.empty()) return RegOk;
+    bool ok = UpdateDocument(
+        [&](RegText* d) {
+          for (Pending& v : pending) SetRegistryValue(d, key->path, v.name, v.type, v.data);
+        },
+        &key->doc);
+    return ok ? RegOk : RegWriteFailed;
+  });
 }
 
 }  // namespace plat

@@ -98,9 +98,39 @@ FT_Library Library() {
   return library;
 }
 
+// Fontconfig does not survive every failed allocation of its own (some of
+// its results are used unchecked inside it), so it is called only while a
+// block of this size can still be had: short of that, the call is not made
+// and the shortage is noted for the program to report.
+// Loading the configuration and the caches takes more than a match.
+constexpr std::size_t kFontconfigHeadroom = std::size_t{256} << 10;
+constexpr std::size_t kFontconfigInitHeadroom = std::size_t{2} << 20;
+bool g_fontMemoryFailed = false;
+
+bool FontconfigHeadroom(std::size_t bytes) {
+  // The C allocator, not MemAlloc: this asks the process, not the program's
+  // own bookkeeping.
+  void* probe = std::malloc(bytes);
+  if (!probe) {
+    g_fontMemoryFailed = true;
+    return false;
+  }
+  std::free(probe);
+  return true;
+}
+
+// Fontconfig, initialised once; false for the whole run when its
+// configuration could not be loaded. Every caller goes through here, so
+// the headroom is checked before each use.
 bool FontconfigReady() {
-  static const bool ready = FcInit() == FcTrue;
-  return ready;
+  static bool tried = false;
+  static bool ready = false;
+  if (!tried) {
+    if (!FontconfigHeadroom(kFontconfigInitHeadroom)) return false;  // tried again next time
+    tried = true;
+    ready = FcInit() == FcTrue && FcConfigGetCurrent() != nullptr;
+  }
+  return ready && FontconfigHeadroom(kFontconfigHeadroom);
 }
 
 // ---- Presentation forms ---------------------------------------------------------
@@ -212,15 +242,23 @@ bool OpenFace(FcPattern* match, bool wantBold, bool wantItalic, LoadedFace* out)
   return true;
 }
 
+// The request, substituted as fontconfig's configuration says; null when any
+// step fails (each one allocates): a half-made request would match another
+// face than the one asked for.
 FcPattern* RequestPattern(const std::string& family, bool bold, bool italic, bool hebrew) {
   FcPattern* pat = FcPatternCreate();
   if (!pat) return nullptr;
+  bool ok = true;
   if (!family.empty())
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  if (hebrew) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("he"));
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    ok = FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  ok = ok && FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  ok = ok && FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (hebrew) ok = ok && FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("he"));
+  ok = ok && FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  if (!ok) {
+    FcPatternDestroy(pat);
+    return nullptr;
+  }
   FcDefaultSubstitute(pat);
   return pat;
 }
@@ -298,16 +336,24 @@ int FindFallbackFace(Font* font, char32_t c) {
   if (!FontconfigReady()) return -1;
   FcPattern* pat = RequestPattern(std::string(), font->wantBold, font->wantItalic, false);
   if (!pat) return -1;
+  // Without the character in the request the sort would not put the faces
+  // that have it first.
   FcCharSet* wanted = FcCharSetCreate();
-  if (wanted) {
-    FcCharSetAddChar(wanted, c);
-    FcPatternAddCharSet(pat, FC_CHARSET, wanted);
-    FcCharSetDestroy(wanted);
+  const bool asked = wanted && FcCharSetAddChar(wanted, c) &&
+                     FcPatternAddCharSet(pat, FC_CHARSET, wanted);
+  if (wanted) FcCharSetDestroy(wanted);
+  if (!asked) {
+    FcPatternDestroy(pat);
+    return -1;
   }
-  FcResult result;
+  FcResult result = FcResultNoMatch;
   FcFontSet* set = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
   FcPatternDestroy(pat);
   if (!set) return -1;
+  if (result != FcResultMatch) {
+    FcFontSetDestroy(set);
+    return -1;
+  }
   int found = -1;
   for (int i = 0; i < set->nfont && found < 0; ++i) {
     FcPattern* candidate = set->fonts[i];
@@ -451,10 +497,14 @@ bool InitFont(Font* font, const FontDescription& desc) {
   FcPattern* pat =
       RequestPattern(family, font->wantBold, font->wantItalic, desc.charSet == CharSetHebrew);
   if (!pat) return false;
-  FcResult result;
+  FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pat, &result);
   FcPatternDestroy(pat);
   if (!match) return false;
+  if (result != FcResultMatch) {
+    FcPatternDestroy(match);
+    return false;
+  }
   font->faces.reserve(4);  // so that adding the opened face cannot fail
   LoadedFace face;
   bool opened = OpenFace(match, font->wantBold, font->wantItalic, &face);
@@ -737,6 +787,12 @@ void DeleteFont(Font* font) {
   ReleaseFaces(font);
   font->~Font();
   MemFree(font);
+}
+
+bool TakeFontMemoryFailure() {
+  const bool failed = g_fontMemoryFailed;
+  g_fontMemoryFailed = false;
+  return failed;
 }
 
 std::vector<FontFamilyInfo> EnumerateFontFamilies() {

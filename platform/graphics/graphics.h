@@ -115,6 +115,10 @@ struct FontFamilyInfo {
 };
 // One entry per family installed, sorted by name.
 std::vector<FontFamilyInfo> EnumerateFontFamilies();
+// True once after fonts could not be matched or created because memory ran
+// short (the font is then absent, or a character draws as nothing), then
+// false until the next time.
+bool TakeFontMemoryFailure();
 
 // ---- Device contexts ---------------------------------------------------------
 

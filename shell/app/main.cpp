@@ -1,7 +1,12 @@
 // The program's start-up: the platform's options, the screen, then the
 // reader's entry. `--close` asks a running reader to close instead.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,9 +43,29 @@ int CloseRunningReader() {
   return 0;
 }
 
+// With almost no memory the very first allocations here fail, and not even
+// their exception can be made. That ends in one line and status 1, as when
+// the screen cannot be had; any other uncaught exception aborts as usual.
+[[noreturn]] void Terminated() {
+  bool memory = true;
+  if (std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      memory = false;
+    }
+  }
+  if (!memory) std::abort();
+  static const char kMessage[] = "tovanel: not enough memory to start\n";
+  if (write(STDERR_FILENO, kMessage, sizeof kMessage - 1) < 0) _exit(1);
+  _exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_terminate(Terminated);
   std::vector<const char*> rest{argc > 0 ? argv[0] : "tovanel"};
   bool close = false;
   for (int i = 1; i < argc; ++i) {

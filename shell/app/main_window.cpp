@@ -3,6 +3,7 @@
 // program when the window goes.
 #include "shell/app/main_window.h"
 
+#include "codec/glyphs/glyph_drawing.h"
 #include "platform/desktop/handheld_shell.h"
 #include "platform/graphics/graphics.h"
 #include "platform/window/window.h"
@@ -65,7 +66,10 @@ void RegisterMainWindowClass(plat::PlatModule*, const char16_t* className) {
   plat::AddWindowClass(&c);
 }
 
-intptr_t MainWindowProc(plat::PlatWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+namespace {
+
+intptr_t HandleMainMessage(plat::PlatWindow* window, uint32_t message, uintptr_t wParam,
+                           intptr_t lParam) {
   switch (message) {
     case plat::MsgCreate:
       OnCreate(window);
@@ -112,4 +116,17 @@ intptr_t MainWindowProc(plat::PlatWindow* window, uint32_t message, uintptr_t wP
     default:
       return plat::DefaultWindowProc(window, message, wParam, lParam);
   }
+}
+
+}  // namespace
+
+intptr_t MainWindowProc(plat::PlatWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  const intptr_t result = HandleMainMessage(window, message, wParam, lParam);
+  // Measuring, drawing and the fonts cannot tell the user that memory ran
+  // out; every layout and paint of the view runs under this window's
+  // messages.
+  const bool runs = TakeRunMemoryFailure();
+  const bool fonts = plat::TakeFontMemoryFailure();
+  if (runs || fonts) AbortOutOfMemory();
+  return result;
 }

@@ -94,6 +94,8 @@ void CreateBar() {
   plat::CommandBarAddStandardBitmap(bar);
   if (g_fullScreen && !g_app.menuBarOnBottom) {
     plat::ShowCommandBar(bar, false);
+    // A hidden bar takes no room: the view may use the window's top.
+    g_app.barHeight = 0;
   }
   plat::CommandBarAddAdornments(bar, plat::CommandBarHelpButton);
 }

@@ -298,13 +298,18 @@ void TellUnreadableSettings(plat::PlatWindow* owner) {
   plat::ShowMessageBox(owner, text.c_str(), u"Tovanel (Vowels)", plat::MsgBoxOk | plat::MsgBoxIconWarning);
 }
 
+int32_t AbortOutOfMemory() {
+  // The program is already ending: say it once.
+  if (g_saved) return 0;
+  const int32_t answer = plat::ShowMessageBox(nullptr, u"There is not enough memory, aborting",
+                                              u"Error", plat::MsgBoxOk | plat::MsgBoxIconError);
+  SaveSettingsAndQuit();
+  return answer;
+}
+
 void* AllocOrAbort(std::size_t n) {
   if (void* block = plat::MemAlloc(n)) return block;
-  // The program is already ending: say it once.
-  if (g_saved) return nullptr;
-  plat::ShowMessageBox(nullptr, u"There is not enough memory, aborting", u"Error",
-                       plat::MsgBoxOk | plat::MsgBoxIconError);
-  SaveSettingsAndQuit();
+  AbortOutOfMemory();
   return nullptr;
 }
 

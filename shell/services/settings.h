@@ -49,6 +49,11 @@ void SaveSettingsAndQuit();
 // n bytes, or (after "There is not enough memory, aborting") none, with the
 // settings saved and the program's end requested.
 void* AllocOrAbort(std::size_t n);
+// The road AllocOrAbort takes when memory runs out, for the failures that
+// are found elsewhere: "There is not enough memory, aborting", the settings
+// saved and the program's end requested. Says it once per process; the
+// message box's answer, 0 when the program was already ending.
+int32_t AbortOutOfMemory();
 
 void LoadBookmarks();
 void SaveBookmarks();

@@ -166,6 +166,50 @@ TEST_F(GlyphTest, MeasureRunFitsLeadingBytes) {
   EXPECT_EQ(e1, e2);
 }
 
+TEST_F(GlyphTest, RunsWithoutMemoryMeasureAndDrawNothingAndSaySo) {
+  TakeRunMemoryFailure();
+  std::vector<uint8_t> longRun(600, '1');
+  longRun.push_back(0);
+  const uint8_t shortRun[] = {'1', '2', 0};
+  struct Case {
+    const char* name;
+    bool releaseBuffer;  // the conversion buffer must grow first
+    const uint8_t* text;
+    int32_t count;
+  } cases[] = {
+      {"conversion buffer", true, shortRun, 2},
+      // The buffer has room; the run's extents do not fit on the stack.
+      {"extents", false, longRun.data(), 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t extent = 0x7FFF, count = c.count;
+    MeasureRun(view_.dc, c.text, &extent, &count);  // the buffer grows to the run
+    ASSERT_EQ(count, c.count);
+    EXPECT_FALSE(TakeRunMemoryFailure());
+    if (c.releaseBuffer) ReleaseConversionBuffer(&g_conversionBuffer);
+    extent = 0x7FFF;
+    count = c.count;
+    plat::MemFailAfter(0);
+    MeasureRun(view_.dc, c.text, &extent, &count);
+    plat::MemFailAfter(-1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(extent, 0);
+    EXPECT_TRUE(TakeRunMemoryFailure());
+    EXPECT_FALSE(TakeRunMemoryFailure()) << "said once";
+  }
+  // Drawing a run that cannot be converted draws nothing.
+  ReleaseConversionBuffer(&g_conversionBuffer);
+  std::vector<plat::DrawTextCall> calls;
+  plat::SetDrawTextRecorder(&calls);
+  plat::MemFailAfter(0);
+  DrawRunBox(view_.dc, shortRun, 2, 0, 0, 100, 40);
+  plat::MemFailAfter(-1);
+  plat::SetDrawTextRecorder(nullptr);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(TakeRunMemoryFailure());
+}
+
 TEST_F(GlyphTest, CodePageModeDrawsTheWholeStringOnce) {
   g_app.fontChoice.asciiBase = kAsciiBaseCodePage;
   const uint8_t text[] = {98, 22, 97, ' ', '1'};

@@ -370,7 +370,7 @@ TEST_F(TextResourceTest, DecompressErrorsWithoutMessage) {
   t = Decode({'a'}, 1, &error);
   plat::MemFailAfter(-1);
   EXPECT_EQ(t.bytes, nullptr);
-  EXPECT_EQ(error, LoadErrorNoData);
+  EXPECT_EQ(error, LoadErrorNoMemory);
   ExpectNoMessage();
 }
 
@@ -507,7 +507,7 @@ TEST_F(TextResourceTest, AllocationFailureLeaksNothing) {
   TextBuffer t = LoadTextResource(1, &error);
   plat::MemFailAfter(-1);
   EXPECT_EQ(t.bytes, nullptr);
-  EXPECT_EQ(error, LoadErrorNoData);
+  EXPECT_EQ(error, LoadErrorNoMemory) << "told apart from a resource that is not there";
   ExpectNoMessage();
   // TearDown compares the live block count with the one before the test.
 }

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(shown.empty());
   } else {
     FUZZ_CHECK(text.bytes == nullptr && text.length == 0);
-    FUZZ_CHECK(error >= LoadErrorNotFound && error <= LoadErrorStream);
+    FUZZ_CHECK(error >= LoadErrorNotFound && error <= LoadErrorNoMemory);
     // Only a bad stream is reported to the user; a bad header is refused quietly.
     FUZZ_CHECK(shown.size() == (error == LoadErrorStream ? 1u : 0u));
     FUZZ_CHECK(error != LoadErrorStream || streamReached);

@@ -2,6 +2,7 @@
 // script, with a second copy, `--close`, and without a display.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -58,8 +59,9 @@ class ReaderProcess : public ::testing::Test {
   }
 
   // Starts the program with its registry and its instance folder in this
-  // test's folder; `noDisplay` also takes every display away.
-  Process Spawn(const std::vector<std::string>& args, bool noDisplay = false) {
+  // test's folder; `noDisplay` also takes every display away; a limit (in
+  // KiB) caps its address space.
+  Process Spawn(const std::vector<std::string>& args, bool noDisplay = false, long limitKiB = 0) {
     Process p;
     p.errPath = Path("stderr-" + std::to_string(started_.size()));
     const std::string registry = Path("registry.reg"), run = Path("run");
@@ -73,6 +75,10 @@ class ReaderProcess : public ::testing::Test {
         unsetenv("SDL_VIDEODRIVER");
       }
       if (!freopen(p.errPath.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(127);
+      if (limitKiB > 0) {
+        const rlimit limit{static_cast<rlim_t>(limitKiB) * 1024, static_cast<rlim_t>(limitKiB) * 1024};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+      }
       std::vector<char*> argv{const_cast<char*>(TOVANEL_PROGRAM)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -130,6 +136,47 @@ TEST_F(ReaderProcess, AScriptPagesTheArticleAndTheExitSavesThePosition) {
   EXPECT_NE(registry.find("\"Lesson\"=dword:00000002"), std::string::npos) << registry;
   EXPECT_NE(registry.find("\"LastPosition\"=dword:"), std::string::npos) << registry;
   EXPECT_EQ(registry.find("\"LastPosition\"=dword:00000000"), std::string::npos) << registry;
+}
+
+// From too little memory to start at all up to enough: the reader never
+// dies by a signal (inside fontconfig, or by an exception); it ends with
+// status 0, saying so when memory ran short (or 1 when it could not start).
+TEST_F(ReaderProcess, ShortOfMemoryItEndsWithAMessageNeverASignal) {
+  const std::string script = Write("page.txt", "key PageDown\nquit\n");
+  // Fontconfig short of memory may rewrite its font cache with fonts missing.
+  // These runs get a cache of their own, filled first with room to spare, so
+  // that the machine's cache (and the tests running beside) are never hurt.
+  Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>/usr/share/fonts</dir>\n"
+                      "  <dir>/usr/local/share/fonts</dir>\n  <cachedir>" + Path("fontcache") +
+                      "</cachedir>\n</fontconfig>\n");
+  setenv("FONTCONFIG_FILE", Path("fonts.conf").c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("FONTCONFIG_FILE"); }
+  } unset;
+  ASSERT_EQ(Run({"--headless", "--screen", "240x320", "--script", script}), 0);
+  int said = 0, clean = 0;
+  // Fine steps: a failure inside fontconfig may sit in a window of a few
+  // hundred KiB.
+  for (long kib = 24 * 1024; kib <= 36 * 1024; kib += 128) {
+    SCOPED_TRACE(kib);
+    std::filesystem::remove(Path("registry.reg"));
+    Process p = Spawn({"--headless", "--screen", "240x320", "--script", script}, false, kib);
+    const int status = Wait(&p);
+    const std::string err = Read(p.errPath);
+    if (status == 127 && err.find("error while loading shared libraries") != std::string::npos)
+      continue;  // too little for the loader to start the program
+    // Status 1 only when the reader could not even start its screen.
+    const bool noStart = status == 1 && err.find("tovanel: not enough memory") != std::string::npos;
+    EXPECT_TRUE(status == 0 || noStart) << "status " << status << ": " << err;
+    if (err.find("There is not enough memory, aborting") != std::string::npos) {
+      ++said;
+    } else if (status == 0) {
+      ++clean;
+      EXPECT_NE(Read(Path("registry.reg")).find("\"LastPosition\"=dword:"), std::string::npos);
+    }
+  }
+  EXPECT_GT(clean, 0) << "no limit was enough to read";
+  RecordProperty("memory_messages", said);
 }
 
 TEST_F(ReaderProcess, BadCommandLinesAndScriptsEndWithStatusTwo) {

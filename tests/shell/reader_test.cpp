@@ -9,7 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "codec/glyphs/glyph_drawing.h"
+#include "codec/mapping/article_code.h"
+#include "platform/base/memory.h"
 #include "platform/base/message_box.h"
 #include "platform/widgets/command_bar.h"
 #include "platform/widgets/dialog.h"
@@ -205,6 +209,8 @@ TEST_F(Reader, ScrollViewFollowsTheForwardClamp) {
       {35, 1, 1, 35},
       {5, 30, 3, 35},
       {12, 30, 3, 30},  // past the end lands on the last-page start
+      {25, 15, 3, 30},  // so does the line count itself: no empty page
+      {39, 1, 1, 39},
       {0, -5, 1, 0},
       {3, -5, 3, 0},
   };
@@ -215,6 +221,102 @@ TEST_F(Reader, ScrollViewFollowsTheForwardClamp) {
     EXPECT_EQ(v->topLine, c.after);
   }
   EXPECT_EQ(ScrollView(nullptr, 1, true, true), -1);
+}
+
+TEST_F(Reader, EndThatWouldLandOnTheLineCountShowsTheLastPage) {
+  Start();
+  ArticleView* v = g_app.view;
+  const int32_t last = v->lastPageStart;
+  const int32_t from = v->visualLineCount - last;
+  ASSERT_LT(from, last) << "the article needs more than two pages";
+  v->topLine = static_cast<uint16_t>(from);
+  Key(plat::KeyEnd);
+  EXPECT_EQ(Top(), last);
+  EXPECT_EQ(ScrollPosition(), last);
+  EXPECT_GT(v->linesDrawn, 2) << "the last page is drawn";
+  Key(plat::KeyPageUp);
+  EXPECT_EQ(Top(), last - Full());
+}
+
+TEST_F(Reader, ARunWithoutMemoryEndsTheReaderWithTheMessage) {
+  Store("\"Lesson\"=dword:00000003\n");
+  Start();
+  Key(plat::KeyPageDown);
+  const int32_t top = Top();
+  // Measuring gives up on a run: the conversion buffer cannot grow.
+  ReleaseConversionBuffer(&g_conversionBuffer);
+  const uint8_t run[] = {'a', 'b', 0};
+  int32_t extent = 1000, count = 2;
+  plat::MemFailAfter(0);
+  MeasureRun(g_app.view->dc, run, &extent, &count);
+  plat::MemFailAfter(-1);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(plat::TakeShownMessages().empty()) << "the codec cannot tell the user";
+  // The main window's next message takes the road of a failed allocation.
+  plat::InputKey(plat::KeyDown, true, 0, false);
+  plat::InputKey(plat::KeyDown, false, 0, false);
+  EXPECT_TRUE(Pump()) << "the loop ends";
+  const auto shown = plat::TakeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"There is not enough memory, aborting");
+  EXPECT_EQ(shown[0].caption, u"Error");
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "\"LastPosition\"=dword:%08x", top + 1);
+  EXPECT_NE(FileText().find(expected), std::string::npos) << FileText();
+  EXPECT_NE(FileText().find("\"Lesson\"=dword:00000003"), std::string::npos) << FileText();
+  plat::DisposeWindow(window_);
+  Pump();
+}
+
+TEST_F(Reader, AnArticleWithoutMemoryAtTheStartSaysSoAndKeepsThePlace) {
+  Store("\"Lesson\"=dword:00000004\n\"LastPosition\"=dword:00000009\n");
+  Start();
+  // The window opens its view again, memory running out one step later
+  // each time: first the view cannot be made, then the article not loaded.
+  plat::ReturnWindowDC(window_, g_app.view->dc);
+  DestroyView(g_app.view, true);
+  g_app.view = nullptr;
+  g_app.savedTopLine = 12;
+  std::vector<plat::ShownMessage> shown;
+  for (long n = 0; shown.empty(); ++n) {
+    ASSERT_LT(n, 20);
+    plat::MemFailAfter(n);
+    OpenArticleView(window_);
+    plat::MemFailAfter(-1);
+    shown = plat::TakeShownMessages();
+    if (shown.empty()) {
+      ASSERT_EQ(g_app.view, nullptr) << "opened without a word at step " << n;
+    }
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"There is not enough memory, aborting");
+  EXPECT_EQ(shown[0].caption, u"Error");
+  EXPECT_TRUE(Pump()) << "the loop ends";
+  EXPECT_NE(FileText().find("\"LastPosition\"=dword:0000000c"), std::string::npos) << FileText();
+  EXPECT_NE(FileText().find("\"Lesson\"=dword:00000004"), std::string::npos) << FileText();
+  plat::DisposeWindow(window_);
+  Pump();
+}
+
+TEST_F(Reader, AnArticleWithoutMemoryWhileReadingSaysSoAndKeepsThePlace) {
+  Store("\"Lesson\"=dword:00000004\n");
+  Start();
+  Key(plat::KeyPageDown);
+  const int32_t top = Top();
+  plat::MemFailAfter(0);
+  plat::SendToWindow(window_, plat::MsgCommand, 109, 0);
+  plat::MemFailAfter(-1);
+  const auto shown = plat::TakeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"There is not enough memory, aborting");
+  EXPECT_EQ(g_app.currentArticle, 4) << "still the article shown";
+  EXPECT_TRUE(Pump()) << "the loop ends";
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "\"LastPosition\"=dword:%08x", top);
+  EXPECT_NE(FileText().find(expected), std::string::npos) << FileText();
+  EXPECT_NE(FileText().find("\"Lesson\"=dword:00000004"), std::string::npos) << FileText();
+  plat::DisposeWindow(window_);
+  Pump();
 }
 
 TEST_F(Reader, ArticlesWrapAroundBothWays) {
@@ -496,6 +598,18 @@ TEST_F(Reader, FullScreenHidesTheCommandBarButKeepsTheMenuBar) {
     g_fullScreen = 0;
     ASSERT_NE(g_app.bar, nullptr);
     EXPECT_EQ(plat::WindowVisible(g_app.bar), c.barShown);
+    // Only a shown bar takes room from the view.
+    plat::Rect client{};
+    plat::WindowClientRect(window_, &client);
+    const ArticleView* v = g_app.view;
+    EXPECT_EQ(v->top, 0);
+    if (c.barShown) {
+      EXPECT_GT(g_app.barHeight, 0);
+      EXPECT_EQ(v->height, client.bottom - g_app.barHeight);
+    } else {
+      EXPECT_EQ(g_app.barHeight, 0);
+      EXPECT_EQ(v->height, client.bottom);
+    }
     Key(plat::KeyPageDown);
     EXPECT_GT(Top(), 0) << "the keys still work";
     Stop();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ TEST_F(RcFolder, ReportsFileLineAndWhatIsWrong) {
       {"menu-bar button missing a field", "menubar 9 menu 8\n  button command 5 text 1 popup 0 state 4\nend\n",
        "", "@/test.rsrc:2: button needs 'style'"},
       {"missing art file", "bitmap 1 \"none.art\"\n", "", "@/test.rsrc:1: cannot read '@/none.art'"},
+      {"bitmap naming a folder", "bitmap 114 \".\"\n", "", "@/test.rsrc:1: cannot read '@/.'"},
+      {"icon naming a folder", "strings\n  1 \"a\"\nend\nicon 101 \"..\"\n", "",
+       "@/test.rsrc:4: cannot read '@/..'"},
       {"colour not in the palette", "bitmap 1 \"a.art\"\n", "size 1 1\ncolour x 200 10 10\npicture\nx\n",
        "@/a.art:2: colour 'x' (200, 10, 10) is not one of the 16 standard colours"},
       {"row too narrow", "bitmap 1 \"a.art\"\n", kArt + "....\n.k.\n", "@/a.art:6: row is 3 pixels wide, expected 4"},
@@ -289,6 +293,15 @@ TEST_F(RcFolder, ToolWritesEverythingOrNothing) {
   auto [missingStatus, missingFiles] = run("good.rsrc", "6:1 9:3 2:5");
   EXPECT_EQ(missingStatus, 1) << "bitmap 5 is listed but not made";
   EXPECT_TRUE(missingFiles.empty());
+
+  // A picture that names a folder is an error of its line, not a crash.
+  Write("folder.rsrc", "bitmap 114 \".\"\n");
+  auto [folderStatus, folderFiles] = run("folder.rsrc", "2:114");
+  EXPECT_EQ(folderStatus, 1);
+  EXPECT_TRUE(folderFiles.empty());
+  std::ifstream stderrFile(Path("stderr.txt"));
+  const std::string said((std::istreambuf_iterator<char>(stderrFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find(Path("folder.rsrc") + ":1: cannot read"), std::string::npos) << said;
 
   auto [goodStatus, goodFiles] = run("good.rsrc", "6:1 9:3");
   EXPECT_EQ(goodStatus, 0);

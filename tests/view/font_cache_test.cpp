@@ -177,6 +177,29 @@ TEST_F(FontCacheTest, NoEntryWhenMemoryRunsOut) {
   EXPECT_EQ(plat::SelectFont(view_.dc, current), plat::GetStockFont(plat::StockSystemFont));
 }
 
+TEST_F(FontCacheTest, AFontThatCouldNotBeCreatedIsTriedAgainInItsEntry) {
+  // The entry is allocated, its font is not.
+  plat::MemFailAfter(1);
+  SelectStyleFont(&view_, 0x11);
+  plat::MemFailAfter(-1);
+  ASSERT_EQ(CacheSize(), 1);
+  FontCacheEntry* entry = view_.fontCache;
+  EXPECT_EQ(entry->font, nullptr);
+  EXPECT_EQ(view_.widthTable, nullptr) << "nothing to measure without a font";
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    // One allocation is enough for the font, and for a new entry were one made.
+    plat::MemFailAfter(1);
+    SelectStyleFont(&view_, 0x11);
+    plat::MemFailAfter(-1);
+    EXPECT_EQ(CacheSize(), 1);
+    EXPECT_EQ(view_.fontCache, entry);
+  }
+  ASSERT_NE(entry->font, nullptr);
+  EXPECT_EQ(view_.widthTable, &entry->widths);
+  EXPECT_GT(Width(97), 0) << "measured in the new font";
+}
+
 TEST(MeasureWithWidthTable, SumsWidthsUpToTheLimit) {
   WidthTable table{};
   table.widths[97 - kFirstMeasuredCode] = 10;  // alef

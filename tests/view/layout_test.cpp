@@ -508,6 +508,30 @@ TEST_F(LayoutTest, OnePixelWideViewStillMakesProgress) {
   EXPECT_EQ(line, view_->lineCount);
 }
 
+TEST_F(LayoutTest, NarrowViewsKeepEveryLineInsideTheTextArea) {
+  const int32_t W = Metrics(0x11).maxCharWidth;
+  EncodeResult verse = EncodeParagraph("א וּבֵית־אֵל לֹא־תוֹסִיף עוֹד לְהִנָּבֵא");
+  ASSERT_EQ(verse.error, "");
+  const std::vector<Record> records{
+      {0xB1, 0x40, verse.bytes},   // right to left, right-aligned, hanging
+      {0x51, 0, Rtl("aa bb")},     // centred
+      {0x31, 0x05, Rtl("ccc")},    // right-aligned with an indent
+      {0x21, 0x80, Ltr("ab cd")},  // left to right, right-aligned, hanging
+      {0x47, 120, {}},             // centred separator
+  };
+  for (int32_t width = 1; width <= 40; ++width) {
+    SCOPED_TRACE(width);
+    MakeView(width, 200, 100);
+    ASSERT_EQ(Layout(records), LayoutDone);
+    for (int i = 0; i < view_->lineCount; ++i) {
+      const LineRecord& l = view_->lines[i];
+      EXPECT_GE(l.x, kLeft) << "line " << i;
+      // Nothing puts a line further right than the width and a hang.
+      EXPECT_LE(l.x, kLeft + width + 2 * W) << "line " << i;
+    }
+  }
+}
+
 // The shipped article at two screen widths: every line lies in its
 // paragraph, the lines of a paragraph tile it in order with only spaces
 // between them, verse lines end at the hanging column and headings are

@@ -173,6 +173,34 @@ struct Band {
   int32_t left, right, y;
 };
 
+TEST_F(PaintTest, HangingWordOfAOneWordParagraphIsDrawn) {
+  // Hanging factor 3: a column 2 W wide, room for the 18 pixels of "ab".
+  const int32_t L = 2 * Metrics(0x11).maxCharWidth;
+  ASSERT_GE(L, 18);
+  UseTestWidths(0x11);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> text;
+  } cases[] = {
+      {"one word", Rtl("ab")},
+      {"one word and spaces", Rtl("ab  ")},
+      {"two words", Rtl("ab c")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layout({{0x31, 0xC0, c.text}});
+    ASSERT_EQ(view_->lineCount, 1);
+    ASSERT_EQ(view_->lines[0].hangWidth, L);
+    auto calls = Paint();
+    // The word, right-aligned in the column at the right edge: alef first.
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0].text, Letter('a'));
+    EXPECT_EQ(calls[0].rect.right, kLeft + 200);
+    EXPECT_EQ(calls[1].text, Letter('b'));
+    EXPECT_EQ(calls[1].rect.right, kLeft + 200 - 10);
+  }
+}
+
 class HighlightTest : public PaintTest {
  protected:
   bool Yellow(int32_t x, int32_t y) const { return Pixel(x, y) == kYellow; }
@@ -397,6 +425,19 @@ TEST_F(BannerTest, FramedRowsCentredAtTheBottom) {
       EXPECT_NE(Pixel(kLeft + 300, f.top), kRed);
     }
   }
+}
+
+TEST_F(BannerTest, LeavesTheTextColourAndFontAsFound) {
+  const EncodeResult title = EncodeParagraph("יוֹנָה");
+  Layout({{0xDC, 0, title.bytes}, {0x31, 0, Rtl("aa")}});
+  plat::Font* font = plat::GetStockFont(plat::StockSystemFont);
+  plat::SelectFont(dc_, font);
+  plat::SetTextColour(dc_, kGrey);
+  DrawTitleBanner(view_);
+  EXPECT_EQ(plat::GetTextColour(dc_), kGrey);
+  EXPECT_EQ(plat::SelectFont(dc_, font), font);
+  // The banner was drawn: its frame is red.
+  EXPECT_EQ(Pixel(kLeft + 100, kTop + 200 - 3), kRed);
 }
 
 // Golden pictures of whole pages. TOVANEL_UPDATE_GOLDEN=1 writes new ones; on

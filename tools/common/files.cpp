@@ -1,12 +1,23 @@
 #include "tools/common/files.h"
 
 #include <fstream>
-#include <iterator>
+#include <new>
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Through read(), not a stream-buffer iterator: a folder opens like a
+  // file, and the iterator throws where read() marks the stream bad.
+  std::vector<uint8_t> bytes;
+  char chunk[1 << 16];
+  try {
+    do {
+      in.read(chunk, sizeof chunk);
+      bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    } while (in);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   if (in.bad()) return false;
   *out = std::move(bytes);
   return true;

@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "platform/base/menu_records.h"
 #include "platform/base/resources.h"
 #include "platform/base/text_utf.h"
+#include "tools/common/files.h"
 #include "tools/rc/pixel_art.h"
 
 namespace {
@@ -77,9 +77,9 @@ struct AccelTableDef {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 bool ReadWholeFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), {});
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(path, &bytes)) return false;
+  text->assign(bytes.begin(), bytes.end());
   return true;
 }
 

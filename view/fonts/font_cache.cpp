@@ -12,9 +12,11 @@ namespace {
 constexpr plat::Colour kLargeBoldColour = plat::MakeColour(0, 0, 255);
 constexpr plat::Colour kTextColour = plat::MakeColour(0, 0, 0);
 
+// The key's entry, with or without a font: one whose font could not be
+// created is tried again in place, so the cache keeps one entry per key.
 FontCacheEntry* FindEntry(ArticleView* view, uint8_t key) {
   for (FontCacheEntry* e = view->fontCache; e; e = e->next) {
-    if (e->key == key && e->font) return e;
+    if (e->key == key) return e;
   }
   return nullptr;
 }
@@ -83,6 +85,9 @@ plat::Font* SelectStyleFont(ArticleView* view, uint32_t request) {
     entry->key = key;
     entry->next = view->fontCache;
     view->fontCache = entry;
+    CreateStyleFont(view, entry, key);
+    created = true;
+  } else if (!entry->font) {
     CreateStyleFont(view, entry, key);
     created = true;
   }

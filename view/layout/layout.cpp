@@ -1,5 +1,6 @@
 #include "view/layout/layout.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codec/glyphs/glyph_drawing.h"
@@ -33,6 +34,14 @@ struct LayoutState {
   int32_t height;      // its character height H
 };
 
+// A line's x, kept inside what its 16 bits hold and never left of the text
+// area: in a view narrower than the indent, the hang or one character the
+// aligned x falls left of it and would wrap to the far right.
+uint16_t LineX(const ArticleView* view, int32_t x) {
+  const int32_t low = std::clamp<int32_t>(view->left, 0, 0xFFFF);
+  return static_cast<uint16_t>(std::clamp<int32_t>(x, low, 0xFFFF));
+}
+
 void SetLine(LineRecord* line, uint32_t textOffset, int32_t length, int32_t x, int32_t hangWidth,
              int32_t width, int32_t height, uint8_t style) {
   line->textOffset = static_cast<uint16_t>(textOffset);
@@ -56,7 +65,7 @@ uint16_t LayoutSeparator(LayoutState& s, const ParagraphRecord& r) {
     case Alignment::Centre: x = view->left + (view->width - length) / 2; break;
     default: x = view->left; break;
   }
-  SetLine(&view->lines[s.line], r.textOffset, 0, x, 0, length, s.height, r.style);
+  SetLine(&view->lines[s.line], r.textOffset, 0, LineX(view, x), 0, length, s.height, r.style);
   if (r.style & StyleBlankAfter) ++view->visualLineCount;
   ++s.line;
   return LayoutDone;
@@ -158,7 +167,7 @@ uint16_t LayoutParagraph(LayoutState& s, const ParagraphRecord& r, int hanging) 
       default: x = view->left + a; break;
     }
     LineRecord* line = &view->lines[s.line];
-    SetLine(line, offset, count, x, hang, avail, s.height, r.style);
+    SetLine(line, offset, count, LineX(view, x), hang, avail, s.height, r.style);
     s.indent = static_cast<uint16_t>(s.indent + hang);
     if (hang) {
       count += rest - hangStart;

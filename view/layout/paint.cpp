@@ -58,7 +58,11 @@ struct PlacedRun {
 PlacedRun HangingWordRtl(const ArticleView* view, const LineRecord* line) {
   const uint8_t* end = view->text.bytes + view->text.length;
   const uint8_t* p = view->text.bytes + line->textOffset + line->length;
-  while (p < end && *p != 0 && *p != ' ') ++p;
+  // A line with no bytes of its own (a paragraph of one word) starts at
+  // its hanging word: there is no rest of a word to pass.
+  if (line->length > 0) {
+    while (p < end && *p != 0 && *p != ' ') ++p;
+  }
   while (p < end && *p == ' ') ++p;
   const uint8_t* word = p;
   while (p < end && *p != 0) ++p;
@@ -221,6 +225,8 @@ void DrawTitleBanner(ArticleView* view) {
   FindArticleTitles(view->text.bytes, view->text.length + 2, &title, &subtitle);
   if (!title.text && !subtitle.text) return;
 
+  // The banner's font request sets the text colour: give it back after.
+  const plat::Colour savedColour = plat::GetTextColour(view->dc);
   plat::Font* kept = SelectStyleFont(view, kBannerFont);
   const int32_t rows = (title.text && subtitle.text) ? 2 : 1;
   plat::TextMetrics tm{};
@@ -277,4 +283,5 @@ void DrawTitleBanner(ArticleView* view) {
     top += H;
   }
   if (kept) plat::SelectFont(view->dc, kept);
+  plat::SetTextColour(view->dc, savedColour);
 }

@@ -4,6 +4,7 @@
 #include "platform/base/message_box.h"
 #include "platform/window/window.h"
 #include "shell/services/bar.h"
+#include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
 #include "view/layout/layout.h"
 #include "view/layout/paint.h"
@@ -29,9 +30,11 @@ int ScrollView(ArticleView* view, int32_t delta, bool repaint, bool clamp) {
   int32_t a = c + delta;
   if (a < 0) {
     a = 0;
-  } else if (clamp || a > view->visualLineCount) {
+  } else if (clamp || a >= view->visualLineCount) {
     if (a >= c && c >= view->lastPageStart) return 1;
-    if (a > view->visualLineCount) a = view->lastPageStart;
+    // The line count itself lies past the last line: a page starting there
+    // would be empty.
+    if (a >= view->visualLineCount) a = view->lastPageStart;
   }
   if (repaint && a == c) return 1;
   const bool changed = a != c;
@@ -94,13 +97,16 @@ intptr_t OpenArticleView(plat::PlatWindow* window) {
     plat::ReturnWindowDC(window, dc);
     return 1;
   }
-  TextBuffer text = LoadTextResource(g_app.currentArticle, nullptr);
+  // The place first: running out of memory below saves the view's line.
+  g_app.view->topLine = g_app.savedTopLine;
+  int32_t error = 0;
+  TextBuffer text = LoadTextResource(g_app.currentArticle, &error);
   if (!text.bytes) {
+    if (error == LoadErrorNoMemory) return AbortOutOfMemory();
     return plat::ShowMessageBox(window, u"Resource not found", u"Error",
                                 plat::MsgBoxOk | plat::MsgBoxIconWarning);
   }
-  LayoutArticle(g_app.view, text, false);
-  g_app.view->topLine = g_app.savedTopLine;
+  if (LayoutArticle(g_app.view, text, false) == LayoutOutOfMemory) return AbortOutOfMemory();
   UpdateScrollBar(window);
   return 0;
 }
@@ -150,14 +156,20 @@ void SelectArticle(uint16_t n) {
 int GoToArticle(plat::PlatWindow* window, uint16_t n) {
   const uint16_t previous = g_app.currentArticle;
   SelectArticle(n);
-  TextBuffer text = LoadTextResource(g_app.currentArticle, nullptr);
+  int32_t error = 0;
+  TextBuffer text = LoadTextResource(g_app.currentArticle, &error);
   if (!text.bytes) {
     g_app.currentArticle = previous;
+    // Only a missing or broken article is passed over in silence.
+    if (error == LoadErrorNoMemory) AbortOutOfMemory();
     return 1;
   }
   if (g_app.view) {
-    LayoutArticle(g_app.view, text, true);
     g_app.view->topLine = 0;
+    if (LayoutArticle(g_app.view, text, true) == LayoutOutOfMemory) {
+      AbortOutOfMemory();
+      return 1;
+    }
   } else {
     ReleaseText(&text);
   }
