@@ -640,9 +640,12 @@ int32_t ItemsWidth(Font* font, const std::vector<Item>& items, std::size_t b, st
   return static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX));
 }
 
+bool IsHebrewPoint(char32_t c);
+
 // Lines broken at '\n' and wrapped at spaces to maxWidth; a word wider than
-// that stays whole on a line of its own.
-void WrapLines(Font* font, const std::vector<Item>& items, int32_t maxWidth,
+// that stands whole on a line of its own, or with `breakWords` is broken
+// where it no longer fits, never between a point and its letter.
+void WrapLines(Font* font, const std::vector<Item>& items, int32_t maxWidth, bool breakWords,
                std::vector<Line>* lines) {
   std::size_t paraStart = 0;
   for (;;) {
@@ -653,13 +656,27 @@ void WrapLines(Font* font, const std::vector<Item>& items, int32_t maxWidth,
       int64_t width = 0;
       std::size_t lastSpace = SIZE_MAX;
       std::size_t j = lineStart;
+      bool inWord = false;
       for (; j < paraEnd; ++j) {
         const char32_t c = items[j].c;
         if (c == u' ') lastSpace = j;
         const int32_t w = GlyphFor(font, c).advance;
-        if (c != u' ' && width + w > maxWidth && lastSpace != SIZE_MAX && lastSpace > lineStart)
-          break;
+        if (c != u' ' && width + w > maxWidth) {
+          if (lastSpace != SIZE_MAX && lastSpace > lineStart) break;
+          std::size_t at = j;
+          while (breakWords && at > lineStart && IsHebrewPoint(items[at - 1].c)) --at;
+          if (breakWords && at > lineStart) {
+            j = at;
+            inWord = true;
+            break;
+          }
+        }
         width += w;
+      }
+      if (inWord) {
+        lines->push_back({lineStart, j, ItemsWidth(font, items, lineStart, j)});
+        lineStart = j;
+        continue;
       }
       if (j == paraEnd) {
         std::size_t end = paraEnd;
@@ -901,7 +918,7 @@ int32_t DrawTextInRect(DeviceContext* dc, const char16_t* text, int32_t n, const
     if (flags & DtSingleLine) {
       lines.push_back({0, items.size(), ItemsWidth(font, items, 0, items.size())});
     } else {
-      WrapLines(font, items, rect->right - rect->left, &lines);
+      WrapLines(font, items, rect->right - rect->left, (flags & DtBreakLongWords) != 0, &lines);
     }
     int32_t top = rect->top;
     if (flags & DtSingleLine) {

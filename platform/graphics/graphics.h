@@ -181,6 +181,9 @@ enum DrawTextFlags : uint32_t {
   DtBottom = 0x8,
   DtSingleLine = 0x20,
   DtNoPrefix = 0x800,
+  // The platform's own: a word wider than the rect is broken where it no
+  // longer fits instead of standing whole (message boxes naming a path).
+  DtBreakLongWords = 0x10000000,
 };
 
 bool GetTextMetrics(DeviceContext* dc, TextMetrics* metrics);
@@ -198,7 +201,7 @@ bool GetTextExtentFit(DeviceContext* dc, const char16_t* text, int32_t n, int32_
 // surface only, not to rect, so glyphs may overhang their cells. Returns the text height, times
 // the number of lines drawn without DtSingleLine.
 // Without DtSingleLine, lines break at '\n' and wrap at spaces to the rect's
-// width; DtVCenter and DtBottom apply to single lines only. Unless
+// width (a longer word stands whole unless DtBreakLongWords); DtVCenter and DtBottom apply to single lines only. Unless
 // DtNoPrefix, '&' underlines the character after it and "&&" draws '&'.
 // A character the font lacks comes from another installed face, or for a
 // Hebrew presentation form is composed from its letter and points; one that

@@ -143,7 +143,7 @@ void Paint(PlatWindow* w, Box* box) {
   SetBackMode(dc, BackTransparent);
   SetTextColour(dc, MakeColour(0, 0, 0));
   DrawTextInRect(dc, box->text.c_str(), static_cast<int32_t>(box->text.size()), &box->textRect,
-                 DtLeft | DtNoPrefix);
+                 DtLeft | DtNoPrefix | DtBreakLongWords);
   for (std::size_t i = 0; i < box->buttons.size(); ++i) {
     const Rect& b = box->buttons[i];
     gfx::PaintPushFace(s, b, static_cast<int32_t>(i) == box->focused, false, static_cast<int32_t>(i) == box->pressed);
@@ -246,7 +246,7 @@ Size LayOut(Box* box, const std::u16string& caption) {
   textW = std::min(textW, textMaxW);
   const Rect measure{0, 0, textW, 1 << 20};
   const int32_t textH = DrawTextInRect(dc, box->text.c_str(), static_cast<int32_t>(box->text.size()),
-                                       &measure, DtLeft | DtNoPrefix);
+                                       &measure, DtLeft | DtNoPrefix | DtBreakLongWords);
   int32_t labelW = 0;
   for (int32_t a : box->answers) labelW = std::max(labelW, TextWidth(dc, Label(a), std::char_traits<char16_t>::length(Label(a))));
   if (Font* captionFont = CaptionFont()) SelectFont(dc, captionFont);

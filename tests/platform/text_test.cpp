@@ -442,6 +442,8 @@ TEST_F(Text, MultiLineBreaksAtNewlinesAndWrapsAtSpaces) {
       {u"aaa\nbbb ccc", 200, 0, {u"aaa", u"bbb ccc"}},
       {u"aaa\r\n\nbbb", 200, 0, {u"aaa", u"", u"bbb"}},
       {u"aaaaaaaaaaaa b", Extent(u"aaa").cx, 0, {u"aaaaaaaaaaaa", u"b"}},
+      {u"aaaaaaaaaaaa b", Extent(u"aaa").cx, plat::DtBreakLongWords, {u"aaa", u"aaa", u"aaa", u"aaa", u"b"}},
+      {u"aa /x/yyyyyy", Extent(u"aaa").cx, plat::DtBreakLongWords, {u"aa", u"/x/", u"yyy", u"yyy"}},
       {u"aaa bbb ccc", wide + 2, plat::DtCenter, {u"aaa bbb", u"ccc"}},
       {u"aaa   bbb", Extent(u"aaa").cx + 3, plat::DtRight, {u"aaa", u"bbb"}},
   };
