@@ -32,9 +32,10 @@ constexpr int kMaxConnections = 4;
 std::string g_path;
 std::string g_dir;
 
-// The socket file and its folder go with the process.
+// The window, the screen, the socket file and its folder go with the
+// process, so that the leak check at exit sees nothing left.
 void CleanUp() {
-  plat::WithdrawWindow();
+  plat::StopScreen();
   if (!g_dir.empty()) {
     rmdir((g_dir + "/tovanel").c_str());
     rmdir(g_dir.c_str());
@@ -49,7 +50,6 @@ bool SetUp() {
     char dir[] = "/tmp/tovanel-fuzz-XXXXXX";
     if (!mkdtemp(dir)) return false;
     g_dir = dir;
-    std::atexit(CleanUp);
     setenv("XDG_RUNTIME_DIR", dir, 1);
     plat::PlatformOptions o;
     o.headless = true;
@@ -64,6 +64,8 @@ bool SetUp() {
     d.style = 0;  // hidden: nothing to paint, so the queue empties
     d.width = d.height = 100;
     plat::Window w = plat::OpenWindow(&d);
+    // Registered after the platform's own statics exist, so it runs first.
+    std::atexit(CleanUp);
     return w && plat::PublishWindow(w) && plat::InstanceSocketPath(kClass, kTitle, &g_path);
   }();
   return ready;
