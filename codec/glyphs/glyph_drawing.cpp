@@ -19,10 +19,6 @@ int UnitsOf(uint8_t c) {
   return CodePageMap[c - kFirstMappedCode] ? 1 : 0;
 }
 
-// Runs that could not be measured or drawn for lack of memory since the
-// shell last asked.
-bool g_runMemoryFailed = false;
-
 // Extents of a run this long or shorter need no allocation.
 constexpr int32_t kLocalExtents = 256;
 
@@ -42,7 +38,7 @@ void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, i
   int32_t d = 0;
   char16_t* units = ConvertArticleText(text, bytes, &g_conversionBuffer, &d);
   if (!units) {
-    g_runMemoryFailed = true;
+    plat::NoteMemoryShortage();
     return;
   }
   const int32_t total = bytes + d;
@@ -57,7 +53,7 @@ void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, i
   if (total > kLocalExtents) {
     partial = static_cast<int32_t*>(plat::MemAlloc(static_cast<std::size_t>(total) * sizeof(int32_t)));
     if (!partial) {
-      g_runMemoryFailed = true;
+      plat::NoteMemoryShortage();
       return;
     }
   }
@@ -93,19 +89,13 @@ void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, i
   *extent = width;
 }
 
-bool TakeRunMemoryFailure() {
-  const bool failed = g_runMemoryFailed;
-  g_runMemoryFailed = false;
-  return failed;
-}
-
 void DrawRunBox(plat::DeviceContext* dc, const uint8_t* text, int32_t count, int32_t left,
                 int32_t top, int32_t width, int32_t height) {
   if (count <= 0) return;
   int32_t d = 0;
   char16_t* units = ConvertArticleText(text, count, &g_conversionBuffer, &d);
   if (!units) {
-    g_runMemoryFailed = true;
+    plat::NoteMemoryShortage();
     return;
   }
   const int32_t total = BytesBefore(text, count) + d;

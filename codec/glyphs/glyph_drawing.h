@@ -18,14 +18,9 @@ constexpr int32_t kPairHolamLeft = 2;   // pixels left of the lamed's left edge
 constexpr int32_t kPairHolamRight = 1;  // pixels right of it
 
 // In: *count bytes of the run, *extent the maximum width. Out: the leading
-// bytes that fit and their width; 0 and 0 when memory runs out (see
-// TakeRunMemoryFailure).
+// bytes that fit and their width; 0 and 0 when memory runs out, which is
+// noted for the program to tell (plat::TakeMemoryShortage).
 void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, int32_t* count);
-
-// True once after MeasureRun or DrawRunBox gave up on a run for lack of
-// memory (conversion buffer or extents), then false until the next time.
-// This layer cannot tell the user: the shell asks and ends the program.
-bool TakeRunMemoryFailure();
 
 void DrawRunBox(plat::DeviceContext* dc, const uint8_t* text, int32_t count, int32_t left,
                 int32_t top, int32_t width, int32_t height);

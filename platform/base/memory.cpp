@@ -7,6 +7,7 @@ namespace plat {
 namespace {
 long g_failAfter = -1;  // < 0: never fail
 long g_live = 0;
+bool g_shortage = false;
 }  // namespace
 
 void* MemAlloc(std::size_t bytes) {
@@ -26,5 +27,13 @@ void MemFree(void* block) {
 void MemFailAfter(long n) { g_failAfter = n < 0 ? -1 : n; }
 
 long MemLiveBlocks() { return g_live; }
+
+void NoteMemoryShortage() { g_shortage = true; }
+
+bool TakeMemoryShortage() {
+  const bool noted = g_shortage;
+  g_shortage = false;
+  return noted;
+}
 
 }  // namespace plat

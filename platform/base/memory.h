@@ -22,4 +22,11 @@ void MemFailAfter(long n);
 // Number of blocks handed out and not yet released, for leak checks in tests.
 long MemLiveBlocks();
 
+// A shortage found where nobody can tell the user (measuring and drawing a
+// run, matching a font) is noted here; the program asks after each message
+// and takes the "not enough memory" road. True once after a note, then
+// false until the next.
+void NoteMemoryShortage();
+bool TakeMemoryShortage();
+
 }  // namespace plat

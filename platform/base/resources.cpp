@@ -1,8 +1,8 @@
 #include "platform/base/resources.h"
 
-#include "platform/base/bytes.h"
-
 #include <cstddef>
+
+#include "platform/base/bytes.h"
 
 namespace plat {
 

@@ -105,14 +105,13 @@ FT_Library Library() {
 // Loading the configuration and the caches takes more than a match.
 constexpr std::size_t kFontconfigHeadroom = std::size_t{256} << 10;
 constexpr std::size_t kFontconfigInitHeadroom = std::size_t{2} << 20;
-bool g_fontMemoryFailed = false;
 
 bool FontconfigHeadroom(std::size_t bytes) {
   // The C allocator, not MemAlloc: this asks the process, not the program's
   // own bookkeeping.
   void* probe = std::malloc(bytes);
   if (!probe) {
-    g_fontMemoryFailed = true;
+    NoteMemoryShortage();
     return false;
   }
   std::free(probe);
@@ -804,12 +803,6 @@ void DeleteFont(Font* font) {
   ReleaseFaces(font);
   font->~Font();
   MemFree(font);
-}
-
-bool TakeFontMemoryFailure() {
-  const bool failed = g_fontMemoryFailed;
-  g_fontMemoryFailed = false;
-  return failed;
 }
 
 std::vector<FontFamilyInfo> EnumerateFontFamilies() {

@@ -115,10 +115,8 @@ struct FontFamilyInfo {
 };
 // One entry per family installed, sorted by name.
 std::vector<FontFamilyInfo> EnumerateFontFamilies();
-// True once after fonts could not be matched or created because memory ran
-// short (the font is then absent, or a character draws as nothing), then
-// false until the next time.
-bool TakeFontMemoryFailure();
+// A font that cannot be matched for lack of memory is absent (a character
+// then draws as nothing); the shortage is noted (plat::NoteMemoryShortage).
 
 // ---- Device contexts ---------------------------------------------------------
 

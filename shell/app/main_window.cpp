@@ -3,7 +3,7 @@
 // program when the window goes.
 #include "shell/app/main_window.h"
 
-#include "codec/glyphs/glyph_drawing.h"
+#include "platform/base/memory.h"
 #include "platform/desktop/handheld_shell.h"
 #include "platform/graphics/graphics.h"
 #include "platform/window/window.h"
@@ -125,8 +125,6 @@ intptr_t MainWindowProc(plat::PlatWindow* window, uint32_t message, uintptr_t wP
   // Measuring, drawing and the fonts cannot tell the user that memory ran
   // out; every layout and paint of the view runs under this window's
   // messages.
-  const bool runs = TakeRunMemoryFailure();
-  const bool fonts = plat::TakeFontMemoryFailure();
-  if (runs || fonts) AbortOutOfMemory();
+  if (plat::TakeMemoryShortage()) AbortOutOfMemory();
   return result;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "content/text_resource.h"
 #include "platform/base/memory.h"
 #include "platform/base/message_box.h"
 #include "platform/base/system.h"
@@ -10,7 +11,6 @@
 #include "platform/desktop/registry.h"
 #include "platform/graphics/graphics.h"
 #include "platform/window/window.h"
-#include "content/text_resource.h"
 #include "shell/state/app_globals.h"
 #include "view/layout/layout.h"
 

@@ -167,7 +167,7 @@ TEST_F(GlyphTest, MeasureRunFitsLeadingBytes) {
 }
 
 TEST_F(GlyphTest, RunsWithoutMemoryMeasureAndDrawNothingAndSaySo) {
-  TakeRunMemoryFailure();
+  plat::TakeMemoryShortage();
   std::vector<uint8_t> longRun(600, '1');
   longRun.push_back(0);
   const uint8_t shortRun[] = {'1', '2', 0};
@@ -186,7 +186,7 @@ TEST_F(GlyphTest, RunsWithoutMemoryMeasureAndDrawNothingAndSaySo) {
     int32_t extent = 0x7FFF, count = c.count;
     MeasureRun(view_.dc, c.text, &extent, &count);  // the buffer grows to the run
     ASSERT_EQ(count, c.count);
-    EXPECT_FALSE(TakeRunMemoryFailure());
+    EXPECT_FALSE(plat::TakeMemoryShortage());
     if (c.releaseBuffer) ReleaseConversionBuffer(&g_conversionBuffer);
     extent = 0x7FFF;
     count = c.count;
@@ -195,8 +195,8 @@ TEST_F(GlyphTest, RunsWithoutMemoryMeasureAndDrawNothingAndSaySo) {
     plat::MemFailAfter(-1);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(extent, 0);
-    EXPECT_TRUE(TakeRunMemoryFailure());
-    EXPECT_FALSE(TakeRunMemoryFailure()) << "said once";
+    EXPECT_TRUE(plat::TakeMemoryShortage());
+    EXPECT_FALSE(plat::TakeMemoryShortage()) << "said once";
   }
   // Drawing a run that cannot be converted draws nothing.
   ReleaseConversionBuffer(&g_conversionBuffer);
@@ -207,7 +207,7 @@ TEST_F(GlyphTest, RunsWithoutMemoryMeasureAndDrawNothingAndSaySo) {
   plat::MemFailAfter(-1);
   plat::SetDrawTextRecorder(nullptr);
   EXPECT_TRUE(calls.empty());
-  EXPECT_TRUE(TakeRunMemoryFailure());
+  EXPECT_TRUE(plat::TakeMemoryShortage());
 }
 
 TEST_F(GlyphTest, CodePageModeDrawsTheWholeStringOnce) {
