@@ -22,7 +22,8 @@ tovanel_layer(codec_glyphs      codec/glyphs      USES view_fonts)
 tovanel_layer(view_layout       view/layout       USES codec_glyphs)
 tovanel_layer(shell_services    shell/services    USES view_layout platform_desktop)
 tovanel_layer(view_navigation   view/navigation   USES shell_services)
-tovanel_layer(shell_app         shell/app         USES view_navigation EXCLUDE main.cpp)
+tovanel_layer(contents          contents          USES shell_services)
+tovanel_layer(shell_app         shell/app         USES view_navigation contents EXCLUDE main.cpp)
 
 # Host tools.
 tovanel_layer(tools_common      tools/common)

@@ -1,13 +1,18 @@
 #include "shell/app/commands.h"
 
+#include "contents/bookmarks.h"
+#include "contents/contents_dialog.h"
 #include "platform/window/window.h"
+#include "shell/app/main_window.h"
 #include "shell/services/bar.h"
+#include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
 #include "view/layout/paint.h"
 #include "view/navigation/navigation.h"
 
 namespace {
 
+constexpr uint16_t kCommandOpenContents = 107;  // no menu item sends it
 constexpr uint16_t kCommandNextArticle = 109;
 constexpr uint16_t kCommandPreviousArticle = 110;
 constexpr uint16_t kCommandExit = 40005;
@@ -21,6 +26,17 @@ int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
       return 0;
     case kCommandPreviousArticle:
       StepArticle(window, -1);
+      return 0;
+    case kCommandOpenContents:
+    case kCommandChooseArticle: {
+      const uint16_t chosen =
+          OpenContentsDialog(g_app.instance, g_app.mainWindow, g_app.currentArticle, &g_app.fontChoice);
+      if (chosen > 0 && chosen != g_app.currentArticle) GoToArticle(window, chosen);
+      return 0;
+    }
+    case kCommandBookmark:
+      ToggleBookmark(IsBookmarked());
+      UpdateBookmarkCheck(kCheckSet);
       return 0;
     case kCommandReverse:
       UpdateReverseCheck(kCheckToggle);

@@ -1,0 +1,179 @@
+#include "contents/contents_dialog.h"
+
+#include <cstring>
+
+#include "content/text_resource.h"
+#include "contents/bookmarks.h"
+#include "contents/outline.h"
+#include "platform/base/memory.h"
+#include "platform/base/resources.h"
+#include "platform/graphics/graphics.h"
+#include "platform/widgets/dialog.h"
+#include "shell/services/bar.h"
+#include "shell/state/app_globals.h"
+
+namespace {
+
+ContentsDialogState g_dialog;
+
+// The client rectangle less room for the scroll bar. Once the window shows
+// its bar the client already leaves that room.
+void TakeClientRect() {
+  plat::WindowClientRect(g_dialog.window, &g_dialog.clientRect);
+  if (!(plat::WindowStyleBits(g_dialog.window) & plat::WinStyleVScroll))
+    g_dialog.clientRect.right -= plat::SystemMetric(plat::MetricVScrollWidth);
+}
+
+void OnInitDialog(plat::PlatWindow* window) {
+  g_dialog.window = window;
+  g_dialog.dc = plat::AcquireWindowDC(window);
+  TakeClientRect();
+  BuildContentsList();
+  InitDialogForShell(window, kContentsDialogShellFlags);
+}
+
+// The list is laid out for the client less the bar's room, as when it was
+// built, so that a bar appearing later never covers titles.
+void OnSize() {
+  TakeClientRect();
+  ContentsState* state = SaveContentsState(g_dialog.list);
+  const plat::Rect& r = g_dialog.clientRect;
+  ResizeContentsList(g_dialog.list, r.right - r.left, r.bottom - r.top);
+  RestoreContentsState(g_dialog.list, state);
+  plat::MemFree(state);
+  if (g_dialog.list && g_dialog.list->lastPageFirst == 0) g_dialog.list->firstRow = 0;
+  PaintContentsList(g_dialog.list, true);
+  UpdateContentsScrollBar();
+}
+
+int32_t ScrollDelta(uintptr_t wParam) {
+  const ContentsList* list = g_dialog.list;
+  const int32_t firstRow = list ? list->firstRow : 0;
+  switch (plat::LowWord(wParam)) {
+    case plat::ScrollLineUp: return -1;
+    case plat::ScrollLineDown: return 1;
+    case plat::ScrollPageUp: return list ? -list->paintedRows : 0;
+    case plat::ScrollPageDown: return list ? list->paintedRows : 0;
+    case plat::ScrollThumbPosition:
+    case plat::ScrollThumbTrack: return plat::SignedHighWord(wParam) - firstRow;
+    case plat::ScrollTop: return -firstRow;
+    case plat::ScrollBottom: return 1;  // one row, not to the end
+    default: return 0;
+  }
+}
+
+intptr_t OnKeyDown(uintptr_t key) {
+  int32_t delta = 0;
+  switch (key) {
+    case plat::KeyPageUp:
+    case plat::KeyUp: delta = -1; break;
+    case plat::KeyPageDown:
+    case plat::KeyDown: delta = 1; break;
+    default: return 1;
+  }
+  ScrollContentsList(g_dialog.list, delta, 1, 1);
+  UpdateContentsScrollBar();
+  return 0;
+}
+
+void OnTap(intptr_t lParam) {
+  const int32_t r = HitTestContents(g_dialog.list, plat::LowWord(static_cast<uintptr_t>(lParam)),
+                                    plat::HighWord(static_cast<uintptr_t>(lParam)));
+  if (r > 0) {
+    g_dialog.result = static_cast<uint16_t>(r);
+    plat::EndDialog(g_dialog.window, plat::CommandOk);
+  } else if (r < 0) {
+    UpdateContentsScrollBar();
+  }
+}
+
+}  // namespace
+
+ContentsDialogState* ContentsDialog() { return &g_dialog; }
+
+uint16_t OpenContentsDialog(plat::PlatModule*, plat::PlatWindow* owner, uint16_t currentArticle,
+                            const FontChoice* fontChoice) {
+  std::memset(&g_dialog, 0, sizeof g_dialog);
+  g_dialog.fontChoice = fontChoice;
+  g_dialog.result = g_dialog.currentArticle = currentArticle;
+  plat::RunDialogResource(kContentsDialogId, owner, ContentsDialogProc, 0);
+  return g_dialog.result;
+}
+
+void BuildContentsList() {
+  TextBuffer loaded = LoadTextResource(ContentsResourceNumber, nullptr);
+  ContentsText merged = MergeBookmarks(ContentsText{loaded.bytes, loaded.length});
+  g_dialog.list = CreateContentsList(g_dialog.dc, &g_dialog.clientRect, g_dialog.fontChoice,
+                                     kContentsInitialRows);
+  LayoutContents(g_dialog.list, merged);
+  RevealArticle(g_dialog.list, g_dialog.result);
+  UpdateContentsScrollBar();
+}
+
+void UpdateContentsScrollBar() {
+  plat::ScrollInfo info{};
+  info.size = sizeof info;
+  info.mask = plat::ScrollMaskRange | plat::ScrollMaskPos;
+  info.min = 0;
+  info.max = g_dialog.list ? g_dialog.list->lastPageFirst : 0;
+  info.pos = g_dialog.list ? g_dialog.list->firstRow : 0;
+  plat::WriteScrollBar(g_dialog.window, plat::ScrollBarVertical, &info, true);
+}
+
+intptr_t ContentsDialogProc(plat::PlatWindow* window, uint32_t message, uintptr_t wParam,
+                            intptr_t lParam) {
+  switch (message) {
+    case plat::MsgInitDialog:
+      OnInitDialog(window);
+      return 0;
+    case plat::MsgSize:
+      OnSize();
+      return 0;
+    case plat::MsgPaint: {
+      // Painting inside the platform's paint, so a pending erase comes first.
+      plat::PaintInfo info{};
+      const bool painting = plat::StartPaint(window, &info) != nullptr;
+      PaintContentsList(g_dialog.list, true);
+      if (painting) plat::FinishPaint(window, &info);
+      return 0;
+    }
+    case plat::MsgEraseBackground: {
+      auto* dc = reinterpret_cast<plat::DeviceContext*>(wParam);
+      plat::FillRect(dc, &g_dialog.clientRect, plat::GetStockBrush(plat::StockWhiteBrush));
+      plat::InvalidateWindowRect(window, &g_dialog.clientRect, false);
+      return 1;
+    }
+    case plat::MsgActivate:
+      if (plat::LowWord(wParam) == plat::ActivateOn && g_taskBarWindow)
+        plat::ApplyShowMode(g_taskBarWindow, plat::ShowHide);
+      return 0;
+    case plat::MsgKeyDown:
+      return OnKeyDown(wParam);
+    case plat::MsgVScroll: {
+      const int32_t delta = ScrollDelta(wParam);
+      if (delta != 0) ScrollContentsList(g_dialog.list, delta, 1, 1);
+      plat::DefaultWindowProc(window, message, wParam, lParam);
+      if (delta != 0) UpdateContentsScrollBar();
+      return 1;
+    }
+    case plat::MsgStylusDown:
+      OnTap(lParam);
+      return 0;
+    case plat::MsgCommand:
+      if (plat::LowWord(wParam) == plat::CommandOk) {
+        plat::EndDialog(window, plat::CommandOk);
+      } else if (plat::LowWord(wParam) == plat::CommandCancel) {
+        g_dialog.result = 0;
+        plat::EndDialog(window, plat::CommandCancel);
+      }
+      return 1;
+    case plat::MsgDestroy:
+      plat::ReturnWindowDC(window, g_dialog.dc);
+      g_dialog.dc = nullptr;
+      DestroyContentsList(g_dialog.list, true);
+      g_dialog.list = nullptr;
+      return 0;
+    default:
+      return 0;
+  }
+}
