@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "contents/bookmarks.h"
-#include "contents_test_util.h"
+#include "tests/contents/contents_test_util.h"
 
 namespace {
 

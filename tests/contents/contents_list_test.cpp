@@ -11,7 +11,7 @@
 #include "codec/glyphs/glyph_drawing.h"
 #include "contents/bookmarks.h"
 #include "contents/outline.h"
-#include "contents_test_util.h"
+#include "tests/contents/contents_test_util.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "content/text_resource.h"
 #include "platform/base/memory.h"
 #include "platform/graphics/graphics.h"
+#include "tests/common/golden.h"
 #include "tests/view/view_fixture.h"
 #include "tools/pack/hebrew_encoder.h"
 #include "view/fonts/font_cache.h"
@@ -465,35 +466,7 @@ class GoldenTest : public PaintTest {
     ASSERT_EQ(LayoutArticle(view_, article, true), LayoutDone);
   }
 
-  void ExpectGolden(const char* name) {
-    const std::string golden = std::string(TOVANEL_SOURCE_DIR "/tests/view/golden/") + name + ".png";
-    if (std::getenv("TOVANEL_UPDATE_GOLDEN")) {
-      ASSERT_TRUE(plat::WriteSurfacePng(surface_, golden.c_str()));
-    }
-    plat::Surface* expected = plat::ReadSurfacePng(golden.c_str());
-    ASSERT_NE(expected, nullptr) << golden;
-    int differing = 0;
-    if (expected->width != surface_->width || expected->height != surface_->height) {
-      ADD_FAILURE() << golden << " has another size";
-      differing = -1;
-    } else {
-      // Anti-aliasing may differ a little between library versions.
-      for (int32_t y = 0; y < surface_->height; ++y)
-        for (int32_t x = 0; x < surface_->width; ++x) {
-          plat::Colour a = Pixel(x, y), b = plat::SurfacePixel(expected, x, y);
-          int d = std::max({std::abs(plat::ColourRed(a) - plat::ColourRed(b)),
-                            std::abs(plat::ColourGreen(a) - plat::ColourGreen(b)),
-                            std::abs(plat::ColourBlue(a) - plat::ColourBlue(b))});
-          differing += d > 48;
-        }
-      EXPECT_LE(differing, surface_->width * surface_->height / 200) << "pixels differ from " << golden;
-    }
-    if (differing < 0 || differing > surface_->width * surface_->height / 200) {
-      const std::string actual = std::string(TOVANEL_BINARY_DIR "/") + name + ".actual.png";
-      plat::WriteSurfacePng(surface_, actual.c_str());
-    }
-    plat::DestroySurface(expected);
-  }
+  void ExpectGolden(const char* name) { ::ExpectGolden(surface_, "tests/view/golden", name); }
 };
 
 TEST_F(GoldenTest, FirstPageOnASmallScreen) {

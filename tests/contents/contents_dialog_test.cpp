@@ -1,0 +1,262 @@
+// The "Choose Section" dialog on a headless screen: what it returns for OK,
+// Cancel and a tap on a title; keys, scroll codes and the wheel moving the
+// list by rows; a tap on the bookmark heading; a size change opening the
+// section again; and golden pictures of the dialog.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "contents/contents_dialog.h"
+#include "contents/outline.h"
+#include "platform/base/memory.h"
+#include "platform/base/message_box.h"
+#include "platform/graphics/graphics.h"
+#include "platform/widgets/dialog.h"
+#include "platform/window/screen.h"
+#include "platform/window/window.h"
+#include "shell/services/settings.h"
+#include "shell/state/app_globals.h"
+#include "tests/common/golden.h"
+
+namespace {
+
+using Step = std::function<void(plat::Window)>;
+
+constexpr char16_t kOwnerClass[] = u"Contents Test Owner";
+constexpr uint16_t kArticle = 5;
+
+std::vector<Step>& Steps() {
+  static std::vector<Step> steps;
+  return steps;
+}
+std::size_t g_stepsRun = 0;
+
+// Runs step wParam, then queues the next one behind whatever input the step
+// queued; the dialog ends after the last.
+void RunStep(plat::Window w, uintptr_t index) {
+  if (index >= Steps().size()) {
+    plat::EndDialog(w, plat::CommandOk);
+    return;
+  }
+  Steps()[index](w);
+  ++g_stepsRun;
+  if (!::testing::Test::HasFatalFailure()) plat::PostToWindow(w, plat::MsgUser, index + 1, 0);
+}
+
+intptr_t SteppingProc(plat::Window w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  const intptr_t r = ContentsDialogProc(w, message, wParam, lParam);
+  if (message == plat::MsgInitDialog) plat::PostToWindow(w, plat::MsgUser, 0, 0);
+  if (message == plat::MsgUser) RunStep(w, wParam);
+  return r;
+}
+
+// The owner starts the steps once the dialog has taken the activation.
+intptr_t OwnerProc(plat::Window w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == plat::MsgActivate && plat::LowWord(wParam) == plat::ActivateOff)
+    plat::PostToWindow(w, plat::MsgUser, 0, 0);
+  if (message == plat::MsgUser && wParam < Steps().size()) {
+    Steps()[wParam](plat::FrontWindow());
+    ++g_stepsRun;
+    plat::PostToWindow(w, plat::MsgUser, wParam + 1, 0);
+  }
+  return plat::DefaultWindowProc(w, message, wParam, lParam);
+}
+
+class ContentsDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_app;
+    ClearAppGlobals();
+    ResetSettingsStoreForTest();
+    plat::SetMessageBoxEcho(false);
+    Start(240, 320);
+    Bookmark({3, 1});
+  }
+  void TearDown() override {
+    Steps().clear();
+    plat::MemFree(g_app.bookmarks);
+    Stop();
+    g_app = saved_;
+  }
+  void Start(int32_t width, int32_t height) {
+    plat::PlatformOptions o;
+    o.headless = true;
+    o.screenWidth = width;
+    o.screenHeight = height;
+    ASSERT_TRUE(plat::StartScreen(o).ok);
+    plat::WindowClassDescription c{};
+    c.name = kOwnerClass;
+    c.proc = OwnerProc;
+    c.background = plat::GetStockBrush(plat::StockWhiteBrush);
+    plat::AddWindowClass(&c);
+    plat::WindowDescription d{};
+    d.className = kOwnerClass;
+    d.title = u"Owner";
+    d.style = plat::WinStylePopup | plat::WinStyleVisible;
+    d.width = width;
+    d.height = height;
+    owner_ = plat::OpenWindow(&d);
+    ASSERT_NE(owner_, nullptr);
+    for (int i = 0; i < kRowBitmapCount; ++i)
+      g_app.rowBitmaps[i] = plat::LoadBitmapResource(static_cast<uint16_t>(kRowBitmapFirstId + i));
+    g_app.currentArticle = kArticle;
+  }
+  void Stop() {
+    for (plat::Bitmap*& b : g_app.rowBitmaps) {
+      plat::DeleteBitmap(b);
+      b = nullptr;
+    }
+    plat::StopScreen();
+  }
+  static void Bookmark(std::vector<uint16_t> numbers) {
+    numbers.push_back(0);
+    g_app.bookmarks = static_cast<uint16_t*>(plat::MemAlloc(numbers.size() * 2));
+    std::copy(numbers.begin(), numbers.end(), g_app.bookmarks);
+    g_app.bookmarkCount = static_cast<uint16_t>(numbers.size() - 1);
+  }
+  // Runs the dialog through the test's procedure, one step per message.
+  intptr_t RunSteps(std::vector<Step> steps) {
+    Steps() = std::move(steps);
+    ContentsDialogState* d = ContentsDialog();
+    *d = ContentsDialogState{};
+    d->result = d->currentArticle = kArticle;
+    d->fontChoice = &g_app.fontChoice;
+    g_stepsRun = 0;
+    const intptr_t r = plat::RunDialogResource(kContentsDialogId, owner_, SteppingProc, 0);
+    EXPECT_EQ(r, plat::CommandOk);
+    EXPECT_EQ(g_stepsRun, Steps().size()) << "every step ran";
+    return r;
+  }
+  // The real entry, with the steps run from the owner once the dialog is up.
+  uint16_t Open(std::vector<Step> steps) {
+    Steps() = std::move(steps);
+    g_stepsRun = 0;
+    const uint16_t r = OpenContentsDialog(nullptr, owner_, kArticle, &g_app.fontChoice);
+    EXPECT_EQ(g_stepsRun, Steps().size()) << "every step ran";
+    return r;
+  }
+  static ContentsList* List() { return ContentsDialog()->list; }
+  static plat::ScrollInfo Bar(plat::Window w) {
+    plat::ScrollInfo info{sizeof info, plat::ScrollMaskRange | plat::ScrollMaskPos, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(plat::ReadScrollBar(w, plat::ScrollBarVertical, &info));
+    return info;
+  }
+  // The screen point of a shown row (its middle), found on the page.
+  static bool RowPoint(plat::Window w, uint16_t id, int32_t* x, int32_t* y) {
+    const ContentsList* list = List();
+    int32_t top = list->top;
+    int32_t remaining = list->height;
+    for (const ContentsRow* row = FirstPageRow(list); row->style; ++row) {
+      if (remaining < row->height) break;
+      if (!(row->style & ContentsShown)) continue;
+      if (row->id == id) {
+        *x = row->x + row->width / 2;
+        *y = top + row->height / 2;
+        return plat::ClientPointToScreen(w, x, y);
+      }
+      top += row->height;
+      remaining -= row->height;
+    }
+    return false;
+  }
+
+  AppGlobals saved_;
+  plat::Window owner_ = nullptr;
+};
+
+TEST_F(ContentsDialogTest, OkKeepsTheArticleCancelGivesNoneATapGivesItsArticle) {
+  EXPECT_EQ(Open({[](plat::Window) { plat::InputKey(plat::KeyEscape, true, 0, false); }}), 0);
+  EXPECT_EQ(Open({[](plat::Window w) { plat::PostToWindow(w, plat::MsgCommand, plat::CommandOk, 0); }}),
+            kArticle);
+  EXPECT_EQ(Open({[](plat::Window w) {
+              int32_t x = 0, y = 0;
+              ASSERT_TRUE(RowPoint(w, 0x4007, &x, &y));
+              plat::InputStylusDown(x, y);
+              plat::InputStylusUp(x, y);
+            }}),
+            7);
+  EXPECT_EQ(List(), nullptr) << "released with the window";
+}
+
+TEST_F(ContentsDialogTest, KeysScrollCodesAndTheWheelMoveByRows) {
+  auto expectRow = [](int32_t want, const char* what) {
+    return [=](plat::Window w) {
+      EXPECT_EQ(List()->firstRow, want) << what;
+      EXPECT_EQ(Bar(w).pos, want) << what;
+    };
+  };
+  auto key = [](uint32_t k) { return [=](plat::Window) { plat::InputKey(k, true, 0, false); }; };
+  auto scroll = [](uint32_t code, int32_t position = 0) {
+    return [=](plat::Window w) {
+      plat::SendToWindow(w, plat::MsgVScroll, static_cast<uintptr_t>(plat::PackWords(code, position)), 0);
+    };
+  };
+  int32_t last = 0, page = 0;
+  RunSteps({
+      [&](plat::Window w) {
+        last = List()->lastPageFirst;
+        page = List()->paintedRows;
+        ASSERT_GT(last, 3) << "the list must scroll at 240 x 320";
+        EXPECT_EQ(Bar(w).max, last);
+        EXPECT_EQ(List()->width, 240 - plat::SystemMetric(plat::MetricVScrollWidth));
+      },
+      key(plat::KeyPageDown), expectRow(1, "Page Down"),
+      key(plat::KeyDown), expectRow(2, "Down"),
+      key(plat::KeyPageUp), expectRow(1, "Page Up"),
+      key(plat::KeyUp), expectRow(0, "Up"),
+      key(plat::KeyUp), expectRow(0, "Up at the top"),
+      scroll(plat::ScrollLineDown), expectRow(1, "line down"),
+      scroll(plat::ScrollBottom), expectRow(2, "bottom: one row"),
+      scroll(plat::ScrollThumbTrack, 3), expectRow(3, "thumb"),
+      scroll(plat::ScrollLineUp), expectRow(2, "line up"),
+      scroll(plat::ScrollTop), expectRow(0, "top"),
+      scroll(plat::ScrollPageDown),
+      [&](plat::Window w) { expectRow(std::min(page, last), "page down")(w); },
+      scroll(plat::ScrollThumbPosition, 100),
+      [&](plat::Window w) { expectRow(last, "thumb past the end")(w); },
+      scroll(plat::ScrollTop),
+      [](plat::Window) { plat::InputWheel(100, 150, -1); },
+      expectRow(1, "a wheel notch down"),
+  });
+}
+
+TEST_F(ContentsDialogTest, TheHeadingClosesTheSectionAndASizeChangeOpensIt) {
+  int32_t range = 0;
+  RunSteps({
+      [&](plat::Window w) {
+        range = Bar(w).max;
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(RowPoint(w, 0x8877, &x, &y));
+        plat::InputStylusDown(x, y);
+        plat::InputStylusUp(x, y);
+      },
+      [&](plat::Window w) {
+        EXPECT_TRUE(plat::IsLiveWindow(w)) << "the dialog stays";
+        EXPECT_EQ(List()->rows[0].style & ContentsOpen, 0);
+        EXPECT_EQ(Bar(w).max, range - 2);
+        plat::Rect r{};
+        plat::WindowScreenRect(w, &r);
+        plat::PlaceWindow(w, r.left, r.top, r.right - r.left - 20, r.bottom - r.top, true);
+      },
+      [&](plat::Window w) {
+        EXPECT_NE(List()->rows[0].style & ContentsOpen, 0);
+        EXPECT_EQ(List()->shownCount, 15);
+        EXPECT_EQ(Bar(w).max, List()->lastPageFirst);
+      },
+  });
+}
+
+TEST_F(ContentsDialogTest, GoldenPicturesWithBookmarksThreeAndOne) {
+  for (auto [width, height] : {std::pair{240, 320}, std::pair{480, 800}}) {
+    Stop();
+    Start(width, height);
+    const std::string name = "contents_" + std::to_string(width) + "x" + std::to_string(height);
+    RunSteps({[](plat::Window) {},
+              [&](plat::Window) { ExpectGolden(plat::ScreenSurface(), "tests/contents/golden", name); }});
+  }
+}
+
+}  // namespace
