@@ -465,6 +465,35 @@ TEST_F(Reader, TheBookmarkCheckFollowsTheArticle) {
   EXPECT_FALSE(plat::MenuCommandChecked(menu, kCommandBookmark));
 }
 
+// The Bookmark command: added without a question at a first run, removed
+// after one, and written at exit as the list and its zero unit.
+TEST_F(Reader, TheBookmarkCommandAddsAsksRemovesAndIsWrittenAtExit) {
+  Store("\"Lesson\"=dword:00000004\n");
+  Start();
+  plat::Menu* menu = plat::CommandBarMenu(g_app.bar, 0);
+  ASSERT_NE(menu, nullptr);
+  Command(kCommandBookmark);
+  EXPECT_TRUE(plat::TakeShownMessages().empty()) << "adding asks nothing";
+  EXPECT_TRUE(plat::MenuCommandChecked(menu, kCommandBookmark));
+  Stop();
+  EXPECT_NE(FileText().find("\"Bookmarks\"=hex:04,00,00,00\n"), std::string::npos) << FileText();
+
+  Start();
+  menu = plat::CommandBarMenu(g_app.bar, 0);
+  plat::SetMessageBoxAutoAnswer(plat::MsgAnswerNo);
+  Command(kCommandBookmark);
+  EXPECT_TRUE(plat::MenuCommandChecked(menu, kCommandBookmark)) << "No keeps it";
+  plat::SetMessageBoxAutoAnswer(plat::MsgAnswerYes);
+  Command(kCommandBookmark);
+  plat::SetMessageBoxAutoAnswer(0);
+  const auto shown = plat::TakeShownMessages();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].text, u"Remove Bookmark?\n\nCancel - Don't ask again");
+  EXPECT_FALSE(plat::MenuCommandChecked(menu, kCommandBookmark));
+  Stop();
+  EXPECT_NE(FileText().find("\"Bookmarks\"=hex:00,00\n"), std::string::npos) << FileText();
+}
+
 TEST_F(Reader, TheBarSitsAtTheTopOrTheBottom) {
   struct Case {
     const char* maker;
