@@ -14,17 +14,27 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/dialog_records.h"
 #include "platform/base/resources.h"
 #include "platform/graphics/graphics.h"
 #include "platform/widgets/menu.h"
 #include "platform/window/window.h"
 #include "tests/tools/bitmap_pixels.h"
+#include "tests/tools/dialog_fields.h"
 #include "tests/tools/resource_bytes.h"
 #include "tools/rc/pixel_art.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A source that should fail, the art file it names, and part of the message.
+struct ErrorCase {
+  const char* what;
+  std::string source;
+  std::string art;        // written as a.art when not empty
+  std::string expected;   // part of the message; "@" stands for the folder
+};
 
 // A fresh folder for the source and its art files.
 class RcFolder : public ::testing::Test {
@@ -50,6 +60,21 @@ class RcFolder : public ::testing::Test {
     return CompileResourceFile(Path("test.rsrc"), out, &error) ? "" : error;
   }
 
+  // Each case fails with its message and leaves the output alone.
+  void ExpectErrors(const std::vector<ErrorCase>& cases) {
+    for (const ErrorCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      if (!c.art.empty()) Write("a.art", c.art);
+      std::vector<CompiledResource> out = {{1, 1, 0, {}}};
+      const std::string error = Compile(c.source, &out);
+      std::string expected = c.expected;
+      for (std::size_t at; (at = expected.find('@')) != std::string::npos;)
+        expected.replace(at, 1, dir_.string());
+      EXPECT_NE(error.find(expected), std::string::npos) << error;
+      EXPECT_EQ(out.size(), 1u) << "output left alone";
+    }
+  }
+
   const CompiledResource* Find(const std::vector<CompiledResource>& all, uint16_t type, uint16_t id) {
     for (const CompiledResource& r : all) {
       if (r.type == type && r.id == id) return &r;
@@ -63,12 +88,7 @@ class RcFolder : public ::testing::Test {
 
 TEST_F(RcFolder, ReportsFileLineAndWhatIsWrong) {
   const std::string kArt = "size 4 2\ncolour . 192 192 192\ncolour k 0 0 0\npicture\n";
-  struct Case {
-    const char* what;
-    std::string source;
-    std::string art;        // written as a.art when not empty
-    std::string expected;   // part of the message; "@" stands for the folder
-  } cases[] = {
+  ExpectErrors({
       {"unknown keyword", "# menus\nmenus 1\n", "", "@/test.rsrc:2: unknown keyword 'menus'"},
       {"bad number", "menu 1\n  popup \"A\"\n    item \"x\" 12a\n", "", "@/test.rsrc:3: bad number '12a'"},
       {"number too large", "accelerators 65536\n", "", "@/test.rsrc:1: number '65536' is out of range"},
@@ -120,18 +140,72 @@ TEST_F(RcFolder, ReportsFileLineAndWhatIsWrong) {
       {"no picture", "bitmap 1 \"a.art\"\n", "size 1 1\n", "@/a.art:1: no picture"},
       {"icon of another size", "icon 1 \"a.art\"\n", kArt + "....\n....\n",
        "@/test.rsrc:1: an icon is one picture of 32 x 32"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (!c.art.empty()) Write("a.art", c.art);
-    std::vector<CompiledResource> out = {{1, 1, 0, {}}};
-    const std::string error = Compile(c.source, &out);
-    std::string expected = c.expected;
-    for (std::size_t at; (at = expected.find('@')) != std::string::npos;)
-      expected.replace(at, 1, dir_.string());
-    EXPECT_NE(error.find(expected), std::string::npos) << error;
-    EXPECT_EQ(out.size(), 1u) << "output left alone";
-  }
+      {"grey in a monochrome bitmap", "bitmap 1 \"a.art\" mono\n", kArt + "....\n.k..\n",
+       "@/a.art:2: colour '.' (192, 192, 192) is neither black nor white"},
+      {"unknown word after a bitmap", "bitmap 1 \"a.art\" grey\n", kArt + "....\n....\n",
+       "@/test.rsrc:1: expected: bitmap ID \"FILE\" [mono]"},
+      {"monochrome icon", "icon 1 \"a.art\" mono\n", kArt + "....\n....\n",
+       "@/test.rsrc:1: expected: icon ID \"FILE\""},
+  });
+}
+
+// Every dialog fault names its own line: the keyword, the field or the
+// block's first line when something is missing.
+TEST_F(RcFolder, DialogErrorsNameTheirLine) {
+  const std::string head = "dialog 5\n  caption \"A\"\n  position 0 0 10 10\n";  // lines 1..3
+  const std::string button = "  control button 1 \"b\" 0 0 10 10 style 0x50000000\n";
+  std::string crowded = head;
+  for (int32_t i = 0; i <= plat::kMaxDialogItems; ++i) crowded += button;
+  crowded += "end\n";
+  const std::string longText(static_cast<std::size_t>(plat::kMaxDialogString) + 1, 'x');
+  ExpectErrors({
+      {"unknown keyword", head + "  colour 3\nend\n", "", "@/test.rsrc:4: unknown keyword 'colour' in dialog 5"},
+      {"no caption", "dialog 5\n  position 0 0 10 10\nend\n", "", "@/test.rsrc:1: dialog 5 needs a 'caption'"},
+      {"no position", "\ndialog 5\n  caption \"A\"\nend\n", "", "@/test.rsrc:2: dialog 5 needs a 'position'"},
+      {"no end", head + button, "", "@/test.rsrc:1: dialog 5 has no 'end'"},
+      {"caption twice", head + "  caption \"B\"\nend\n", "",
+       "@/test.rsrc:4: 'caption' is given twice (first on line 2)"},
+      {"dialog id twice", head + "end\n" + head + "end\n", "",
+       "@/test.rsrc:5: dialog 5 is defined twice (first on line 1)"},
+      {"position beyond 16 bits", "dialog 5\n  caption \"A\"\n  position 0 32768 10 10\nend\n", "",
+       "@/test.rsrc:3: number '32768' is out of range (-32768..32767)"},
+      {"position below 16 bits", "dialog 5\n  caption \"A\"\n  position -32769 0 10 10\nend\n", "",
+       "@/test.rsrc:3: number '-32769' is out of range (-32768..32767)"},
+      {"negative width", "dialog 5\n  caption \"A\"\n  position 0 0 -1 10\nend\n", "",
+       "@/test.rsrc:3: width and height may not be negative, found -1"},
+      {"negative control height", head + "  control edit 1 \"\" 0 0 10 -2 style 0\nend\n", "",
+       "@/test.rsrc:4: width and height may not be negative, found -2"},
+      {"style beyond 32 bits", head + "  style 0x100000000\nend\n", "",
+       "@/test.rsrc:4: number '0x100000000' is out of range (0..4294967295)"},
+      {"control id beyond 16 bits", head + "  control button 65536 \"b\" 0 0 1 1 style 0\nend\n", "",
+       "@/test.rsrc:4: number '65536' is out of range (-1..65535)"},
+      {"control id below -1", head + "  control button -2 \"b\" 0 0 1 1 style 0\nend\n", "",
+       "@/test.rsrc:4: number '-2' is out of range (-1..65535)"},
+      {"point size beyond 16 bits", head + "  font 70000 \"System\"\nend\n", "",
+       "@/test.rsrc:4: number '70000' is out of range (0..65535)"},
+      {"unknown class", head + "  control slider 1 \"b\" 0 0 1 1 style 0\nend\n", "",
+       "@/test.rsrc:4: unknown control class 'slider'"},
+      {"empty class name", head + "  control \"\" 1 \"b\" 0 0 1 1 style 0\nend\n", "",
+       "@/test.rsrc:4: a class name may not be empty"},
+      {"control without style", head + "  control button 1 \"b\" 0 0 1 1 exstyle 4\nend\n", "",
+       "@/test.rsrc:4: control needs 'style'"},
+      {"control without text", head + "  control button 1 0 0 1 1 style 0\nend\n", "",
+       "@/test.rsrc:4: expected: control CLASS ID"},
+      {"unknown control field", head + "  control button 1 \"b\" 0 0 1 1 style 0 colour 3\nend\n", "",
+       "@/test.rsrc:4: unknown control field 'colour'"},
+      {"too many controls", crowded, "",
+       "@/test.rsrc:" + std::to_string(4 + plat::kMaxDialogItems) + ": more than 255 controls in dialog 5"},
+      {"caption too long", "dialog 5\n  caption \"" + longText + "\"\nend\n", "",
+       "@/test.rsrc:2: string longer than 1024 UTF-16 units"},
+      {"control text too long", head + "  control static 1 \"" + longText + "\" 0 0 1 1 style 0\nend\n", "",
+       "@/test.rsrc:4: string longer than 1024 UTF-16 units"},
+      {"picture not defined", head + "  control static -1 bitmap 9 0 0 1 1 style 0\nend\n", "",
+       "@/test.rsrc:4: bitmap 9 is not defined"},
+      {"picture 0", head + "  control static -1 bitmap 0 0 0 1 1 style 0\nend\n", "",
+       "@/test.rsrc:4: a control's bitmap is 1..65535"},
+      {"font bit without a font", head + "  style 0x40\nend\n", "",
+       "@/test.rsrc:4: the style has the font bit (0x40) but dialog 5 names no 'font'"},
+  });
 }
 
 TEST_F(RcFolder, CompiledBytesReadBackThroughThePlatform) {
@@ -234,6 +308,99 @@ TEST_F(RcFolder, CompiledBytesReadBackThroughThePlatform) {
   const std::vector<uint32_t> expectedPixels = {R, G, G, W, G, R,  //
                                                 G, G, N, N, N, N};
   EXPECT_EQ(BitmapPixels(bitmap), expectedPixels);
+  plat::DeleteBitmap(bitmap);
+}
+
+// A dialog with every kind of field, decoded by the platform's own reader.
+TEST_F(RcFolder, DialogDecodesToEveryFieldWritten) {
+  Write("dot.art", "size 1 1\ncolour k 0 0 0\npicture\nk\n");
+  const std::string source =
+      "bitmap 113 \"dot.art\" mono\n"
+      "dialog 118\n"
+      "  caption \"בחר \\\"פרק\\\"\"      # the caption, with quotes\n"
+      "  position -5 0x10 160 0\n"
+      "  exstyle 0x80000000\n"
+      "  style 0x90C80800                 # the font bit comes from 'font'\n"
+      "  font 9 \"DejaVu Serif\"\n"
+      "  control button 1003 \"97\" 10 20 30 14 style 0x50010000\n"
+      "  control static -1 bitmap 113 4 4 29 33 style 0x5000000E\n"
+      "  control edit 0 \"\" -3 -4 0 0 exstyle 0x200 style 0xFFFFFFFF\n"
+      "  control list 65535 \"x\" 32767 -32768 32767 1 style 0\n"
+      "  control \"plat.Custom\" 7 \"c\" 1 2 3 4 style 0x1\n"
+      "end\n";
+  std::vector<CompiledResource> out;
+  ASSERT_EQ(Compile(source, &out), "");
+  const CompiledResource* res = Find(out, plat::ResTypeDialog, 118);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->line, 2);
+  plat::DialogTemplate t;
+  ASSERT_EQ(plat::DecodeDialogTemplate(res->bytes.data(), res->bytes.size(), &t), plat::DlgTemplateOk);
+  plat::DialogTemplate want{0x90C80840, plat::DlgExCaptionOk, -5, 16, 160, 0,
+                            u"\u05D1\u05D7\u05E8 \"\u05E4\u05E8\u05E7\"", 9, u"DejaVu Serif", {}};
+  want.items = {
+      {0x50010000, 0, 10, 20, 30, 14, 1003, plat::DlgClassButton, u"", 0, u"97"},
+      {0x5000000E, 0, 4, 4, 29, 33, plat::kNoControlId, plat::DlgClassStatic, u"", 113, u""},
+      {0xFFFFFFFF, 0x200, -3, -4, 0, 0, 0, plat::DlgClassEdit, u"", 0, u""},
+      {0, 0, 32767, -32768, 32767, 1, 0xFFFF, plat::DlgClassList, u"", 0, u"x"},
+      {0x1, 0, 1, 2, 3, 4, 7, 0, u"plat.Custom", 0, u"c"},
+  };
+  ExpectSameDialog(t, want);
+}
+
+// The limits are the format's own: as many controls and as long a string
+// as it holds compile; one more fails (DialogErrorsNameTheirLine).
+TEST_F(RcFolder, DialogAtTheFormatsLimitsCompiles) {
+  const std::string longest(static_cast<std::size_t>(plat::kMaxDialogString), 'x');
+  std::string source = "dialog 1\n  caption \"" + longest + "\"\n  position 0 0 1 1\n";
+  for (int32_t i = 0; i < plat::kMaxDialogItems; ++i)
+    source += "  control static " + std::to_string(i) + " \"" + (i ? "" : longest) + "\" 0 0 1 1 style 0\n";
+  source += "end\n";
+  std::vector<CompiledResource> out;
+  ASSERT_EQ(Compile(source, &out), "");
+  ASSERT_EQ(out.size(), 1u);
+  plat::DialogTemplate t;
+  ASSERT_EQ(plat::DecodeDialogTemplate(out[0].bytes.data(), out[0].bytes.size(), &t), plat::DlgTemplateOk);
+  EXPECT_EQ(t.caption, std::u16string(longest.begin(), longest.end()));
+  ASSERT_EQ(t.items.size(), static_cast<std::size_t>(plat::kMaxDialogItems));
+  EXPECT_EQ(t.items[0].text.size(), longest.size());
+  EXPECT_EQ(t.items.back().id, plat::kMaxDialogItems - 1);
+}
+
+// A monochrome bitmap nine pixels wide: each row crosses a byte and is
+// padded, and the loader must see black and white where the art put them.
+TEST_F(RcFolder, MonochromeBitmapIsOneBitAndLoadsAsDrawn) {
+  const char* const rows[] = {"k.......k", ".kkkkkkk.", "kk.k..k.."};
+  std::string art = "size 9 3\ncolour k 0 0 0\ncolour w 255 255 255\npicture\n";
+  for (const char* row : rows) {
+    std::string r = row;
+    std::replace(r.begin(), r.end(), '.', 'w');
+    art += r + "\n";
+  }
+  Write("m.art", art);
+  std::vector<CompiledResource> out;
+  ASSERT_EQ(Compile("bitmap 7 \"m.art\" mono\n", &out), "");
+  const CompiledResource* res = Find(out, plat::ResTypeBitmap, 7);
+  ASSERT_TRUE(res);
+  const std::vector<uint8_t>& b = res->bytes;
+  ASSERT_EQ(b.size(), 40u + 2 * 4 + 3 * 4) << "header, two colours, three rows of 4 bytes";
+  EXPECT_EQ(Word(b, 0), 40);
+  EXPECT_EQ(Word(b, 14), 1) << "bits a pixel";
+  EXPECT_EQ(Word(b, 32), 2) << "colours used";
+  const std::vector<uint8_t> palette(b.begin() + 40, b.begin() + 48);
+  EXPECT_EQ(palette, (std::vector<uint8_t>{0, 0, 0, 0, 255, 255, 255, 0})) << "black, then white";
+  const std::vector<uint8_t> bottomRow(b.begin() + 48, b.begin() + 52);
+  EXPECT_EQ(bottomRow, (std::vector<uint8_t>{0x2D, 0x80, 0, 0})) << "kk.k..k.. then padding";
+
+  plat::Bitmap* bitmap = plat::CreateBitmapFromDib(b.data(), b.size());
+  ASSERT_TRUE(bitmap);
+  const plat::Size size = plat::BitmapSize(bitmap);
+  EXPECT_EQ(size.cx, 9);
+  EXPECT_EQ(size.cy, 3);
+  std::vector<uint32_t> expected;
+  for (const char* row : rows) {
+    for (const char* c = row; *c; ++c) expected.push_back(*c == 'k' ? 0x000000u : 0xFFFFFFu);
+  }
+  EXPECT_EQ(BitmapPixels(bitmap), expected);
   plat::DeleteBitmap(bitmap);
 }
 

@@ -1,16 +1,18 @@
 // The resources compiled from resources/program.rsrc and linked into the
-// program: exactly the menu, menu bar, strings and shortcuts the reader
-// expects, and pictures the platform can load.
+// program: exactly the menu, menu bar, strings, shortcuts and dialog the
+// reader expects, and pictures the platform can load.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/base/dialog_records.h"
 #include "platform/base/resources.h"
 #include "platform/graphics/graphics.h"
 #include "platform/widgets/menu.h"
 #include "platform/window/window.h"
 #include "tests/tools/bitmap_pixels.h"
+#include "tests/tools/dialog_fields.h"
 #include "tests/tools/resource_bytes.h"
 
 namespace {
@@ -20,6 +22,19 @@ std::vector<uint8_t> ResourceBytes(uint16_t type, uint16_t id) {
   const uint8_t* data = plat::LoadProgramResource(h);
   if (!data) return {};
   return std::vector<uint8_t>(data, data + plat::ResourceSize(h));
+}
+
+// The pixels of bitmap resource `id`, checked to be cx x cy.
+std::vector<uint32_t> ResourcePixels(uint16_t id, int32_t cx, int32_t cy) {
+  plat::Bitmap* bitmap = plat::LoadBitmapResource(id);
+  EXPECT_NE(bitmap, nullptr);
+  if (!bitmap) return {};
+  const plat::Size size = plat::BitmapSize(bitmap);
+  EXPECT_EQ(size.cx, cx);
+  EXPECT_EQ(size.cy, cy);
+  std::vector<uint32_t> pixels = BitmapPixels(bitmap);
+  plat::DeleteBitmap(bitmap);
+  return pixels;
 }
 
 struct ExpectedItem {
@@ -148,6 +163,54 @@ TEST(ShippedResources, IconIsA32By32PictureWithATransparentBackground) {
   int drawn = 0;
   for (uint32_t p : pixels) drawn += p != kTransparent;
   EXPECT_GT(drawn, 32 * 32 / 2) << "the picture fills most of the icon";
+}
+
+TEST(ShippedResources, ChooseSectionDialogIsACaptionedBoxWithoutControls) {
+  const std::vector<uint8_t> bytes = ResourceBytes(plat::ResTypeDialog, 118);
+  plat::DialogTemplate t;
+  ASSERT_EQ(plat::DecodeDialogTemplate(bytes.data(), bytes.size(), &t), plat::DlgTemplateOk);
+  ExpectSameDialog(t, {0x90C80840, 0x80000000, 0, 0, 160, 160, u"Choose Section", 8, u"System", {}});
+}
+
+// The section list's row pictures: 9 x 9, one bit a pixel. The box of the
+// plus and the minus is the outline; inside it only the 5-pixel bars
+// through the centre are black.
+TEST(ShippedResources, RowPicturesAreNineByNineBlackOnWhite) {
+  constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+  struct Row {
+    uint16_t id;
+    bool vertical;    // the plus's bar down the centre column
+    bool horizontal;  // the bar along the centre row (plus and minus)
+  } const rows[] = {{201, true, true}, {202, false, true}, {203, false, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    const std::vector<uint8_t> dib = ResourceBytes(plat::ResTypeBitmap, row.id);
+    ASSERT_GE(dib.size(), 40u);
+    EXPECT_EQ(Word(dib, 14), 1) << "bits a pixel";
+    const std::vector<uint32_t> pixels = ResourcePixels(row.id, 9, 9);
+    ASSERT_EQ(pixels.size(), 81u);
+    int black = 0;
+    for (uint32_t p : pixels) {
+      EXPECT_TRUE(p == kBlack || p == kWhite) << std::hex << p;
+      black += p == kBlack;
+    }
+    if (row.id == 203) {
+      // The page: a sheet with its top right corner folded away, text inside.
+      EXPECT_EQ(pixels[8], kWhite) << "the folded corner";
+      EXPECT_EQ(pixels[8 * 9 + 4], kBlack) << "the sheet's bottom edge";
+      EXPECT_GT(black, 20);
+      EXPECT_LT(black, 60);
+      continue;
+    }
+    for (int y = 0; y < 9; ++y) {
+      for (int x = 0; x < 9; ++x) {
+        const bool outline = x == 0 || y == 0 || x == 8 || y == 8;
+        const bool bar = (row.horizontal && y == 4 && x >= 2 && x <= 6) ||
+                         (row.vertical && x == 4 && y >= 2 && y <= 6);
+        EXPECT_EQ(pixels[y * 9 + x], outline || bar ? kBlack : kWhite) << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

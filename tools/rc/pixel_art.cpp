@@ -37,6 +37,9 @@ bool Decimal(const std::string& s, int32_t max, int32_t* v) {
   return true;
 }
 
+constexpr int kBlack = 0;   // indices into kStandardPalette
+constexpr int kWhite = 15;
+
 int PaletteIndex(int32_t r, int32_t g, int32_t b) {
   for (int i = 0; i < 16; ++i) {
     if (kStandardPalette[i][0] == r && kStandardPalette[i][1] == g && kStandardPalette[i][2] == b)
@@ -48,6 +51,7 @@ int PaletteIndex(int32_t r, int32_t g, int32_t b) {
 struct ArtParser {
   std::string name;
   std::string* error;
+  ArtColours allowed;
   int line = 0;
   PixelArt art;
   std::array<int, 128> colours;  // palette index by character, -1 when unset
@@ -96,6 +100,9 @@ struct ArtParser {
       if (index < 0)
         return Fail("colour '" + c + "' (" + w[2] + ", " + w[3] + ", " + w[4] +
                     ") is not one of the 16 standard colours");
+      if (allowed == ArtColours::BlackAndWhite && index != kBlack && index != kWhite)
+        return Fail("colour '" + c + "' (" + w[2] + ", " + w[3] + ", " + w[4] +
+                    ") is neither black nor white, the only colours of a monochrome bitmap");
       colours[static_cast<uint8_t>(c[0])] = index;
       return true;
     }
@@ -159,43 +166,70 @@ struct ArtParser {
 }  // namespace
 
 bool ParsePixelArt(const std::string& text, const std::string& name, PixelArt* out,
-                   std::string* error) {
+                   std::string* error, ArtColours colours) {
   ArtParser p;
   p.name = name;
   p.error = error;
+  p.allowed = colours;
   if (!p.Parse(text)) return false;
   *out = std::move(p.art);
   return true;
 }
 
-std::vector<uint8_t> EncodeDib4(const PixelArt& art) {
-  const uint32_t stride = (static_cast<uint32_t>(art.width) * 4 + 31) / 32 * 4;
+namespace {
+
+// The 40-byte info header, the palette (red, green, blue each) and the rows,
+// bottom row first, `bits` a pixel with the left pixel highest, each row
+// padded to 4 bytes. `value` turns a standard palette index into the
+// bitmap's own.
+template <typename Value>
+std::vector<uint8_t> EncodeDib(const PixelArt& art, uint32_t bits, const uint8_t (*palette)[3],
+                               uint32_t colours, Value value) {
+  const uint32_t stride = (static_cast<uint32_t>(art.width) * bits + 31) / 32 * 4;
   std::vector<uint8_t> out;
   plat::AppendLe32(&out, 40);
   plat::AppendLe32(&out, static_cast<uint32_t>(art.width));
   plat::AppendLe32(&out, static_cast<uint32_t>(art.height));  // positive: bottom row first
   plat::AppendLe16(&out, 1);                                  // planes
-  plat::AppendLe16(&out, 4);                                  // bits a pixel
+  plat::AppendLe16(&out, bits);
   plat::AppendLe32(&out, 0);                                  // uncompressed
   plat::AppendLe32(&out, stride * static_cast<uint32_t>(art.height));
   plat::AppendLe32(&out, 0);  // no physical resolution
   plat::AppendLe32(&out, 0);
-  plat::AppendLe32(&out, 16);  // colours used
-  plat::AppendLe32(&out, 0);   // all of them important
-  for (const auto& c : kStandardPalette) {
-    out.push_back(c[2]);
-    out.push_back(c[1]);
-    out.push_back(c[0]);
+  plat::AppendLe32(&out, colours);  // colours used
+  plat::AppendLe32(&out, 0);        // all of them important
+  for (uint32_t i = 0; i < colours; ++i) {
+    out.push_back(palette[i][2]);
+    out.push_back(palette[i][1]);
+    out.push_back(palette[i][0]);
     out.push_back(0);
   }
   for (int32_t y = art.height - 1; y >= 0; --y) {
     const std::size_t rowStart = out.size();
     const uint8_t* row = art.indices.data() + static_cast<std::size_t>(y) * art.width;
-    for (int32_t x = 0; x < art.width; x += 2) {
-      const uint8_t right = x + 1 < art.width ? row[x + 1] : 0;
-      out.push_back(static_cast<uint8_t>((row[x] << 4) | right));
+    uint32_t pending = 0;  // pixels not yet written, in the low bits
+    uint32_t filled = 0;
+    for (int32_t x = 0; x < art.width; ++x) {
+      pending = (pending << bits) | value(row[x]);
+      filled += bits;
+      if (filled == 8) {
+        out.push_back(static_cast<uint8_t>(pending));
+        pending = filled = 0;
+      }
     }
+    if (filled) out.push_back(static_cast<uint8_t>(pending << (8 - filled)));
     out.resize(rowStart + stride, 0);
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeDib4(const PixelArt& art) {
+  return EncodeDib(art, 4, kStandardPalette, 16, [](uint8_t index) { return uint32_t{index}; });
+}
+
+std::vector<uint8_t> EncodeDib1(const PixelArt& art) {
+  static const uint8_t kMono[2][3] = {{0, 0, 0}, {255, 255, 255}};
+  return EncodeDib(art, 1, kMono, 2, [](uint8_t index) { return index == kWhite ? 1u : 0u; });
 }

@@ -1,5 +1,5 @@
 // Pixel art: the text files that bitmaps and icons are drawn in, and the
-// 4-bit device-independent bitmap made of them.
+// 4-bit or monochrome device-independent bitmaps made of them.
 //
 //   # a comment line
 //   size 16 16              each picture's width and height
@@ -11,7 +11,8 @@
 //
 // Pictures stand side by side, left to right, in the order written. Every
 // colour must be one of the 16 standard colours (kStandardPalette), since
-// the bitmap is written with exactly that palette.
+// the bitmap is written with exactly that palette; art for a monochrome
+// bitmap may name only black and white.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +30,17 @@ struct PixelArt {
 // Red, green, blue; the order of the bitmap's palette.
 extern const uint8_t kStandardPalette[16][3];
 
+// The colours an art file may name.
+enum class ArtColours { Standard, BlackAndWhite };
+
 // `name` is the file named in error messages ("name:line: reason").
 bool ParsePixelArt(const std::string& text, const std::string& name, PixelArt* out,
-                   std::string* error);
+                   std::string* error, ArtColours colours = ArtColours::Standard);
 
 // A 40-byte info header, the 16 standard colours and bottom-up rows of
 // 4 bits a pixel (left pixel in the high half), each padded to 4 bytes.
 std::vector<uint8_t> EncodeDib4(const PixelArt& art);
+// Art parsed with ArtColours::BlackAndWhite: the same header, a palette of
+// black (0) and white (1) and rows of 1 bit a pixel, left pixel in the
+// high bit.
+std::vector<uint8_t> EncodeDib1(const PixelArt& art);

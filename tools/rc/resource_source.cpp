@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/base/bytes.h"
+#include "platform/base/dialog_records.h"
 #include "platform/base/keys.h"
 #include "platform/base/menu_records.h"
 #include "platform/base/resources.h"
@@ -26,7 +27,7 @@ struct Token {
   bool quoted;
 };
 
-enum class Block { Menu, Popup, MenuBar, Strings, Accelerators };
+enum class Block { Menu, Popup, MenuBar, Strings, Accelerators, Dialog };
 
 struct OpenBlock {
   Block kind;
@@ -72,6 +73,20 @@ struct AccelTableDef {
   uint16_t id;
   int line;
   std::vector<AccelDef> entries;
+};
+
+// A static control showing bitmap `id`, written on `line`.
+struct BitmapUse {
+  int line;
+  uint16_t id;
+};
+
+struct DialogDef {
+  uint16_t id;
+  int line;
+  plat::DialogTemplate tmpl;
+  std::map<std::string, int> given;  // keyword -> its line; each at most once
+  std::vector<BitmapUse> bitmaps;    // checked once the whole source is read
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -144,6 +159,7 @@ struct Compiler {
   std::vector<MenuBarDef> menuBars;
   std::map<uint16_t, StringDef> strings;
   std::vector<AccelTableDef> accelerators;
+  std::vector<DialogDef> dialogs;
   std::vector<CompiledResource> out;
   std::map<std::pair<uint16_t, uint16_t>, int> defined;  // (type, id) -> line
 
@@ -169,14 +185,19 @@ struct Compiler {
     out.push_back({type, id, at, std::move(bytes)});
   }
 
-  // A decimal or 0x-hexadecimal number up to 65535.
-  bool Number(const Token& t, uint16_t* v) {
+  // A decimal or 0x-hexadecimal number in min..max, after a minus sign when
+  // negative.
+  bool Integer(const Token& t, int64_t min, int64_t max, int64_t* v) {
     if (t.quoted) return Fail("expected a number, found the string \"" + t.text + "\"");
     const std::string& s = t.text;
-    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-    const std::size_t start = hex ? 2 : 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    const std::size_t sign = negative ? 1 : 0;
+    const bool hex = s.size() > sign + 2 && s[sign] == '0' && (s[sign + 1] == 'x' || s[sign + 1] == 'X');
+    const std::size_t start = sign + (hex ? 2 : 0);
     if (s.size() <= start) return Fail("bad number '" + s + "'");
-    uint32_t n = 0;
+    const uint64_t limit = static_cast<uint64_t>(negative ? -min : max);
+    uint64_t n = 0;
+    bool outOfRange = false;
     for (std::size_t i = start; i < s.size(); ++i) {
       const char c = s[i];
       int digit;
@@ -189,9 +210,22 @@ struct Compiler {
       } else {
         return Fail("bad number '" + s + "'");
       }
-      n = n * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
-      if (n > 0xFFFF) return Fail("number '" + s + "' is out of range (0..65535)");
+      n = n * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+      if (n > limit) {
+        outOfRange = true;
+        n = limit;  // keeps the sum from overflowing; the digits are still checked
+      }
     }
+    if (outOfRange)
+      return Fail("number '" + s + "' is out of range (" + std::to_string(min) + ".." + std::to_string(max) + ")");
+    *v = negative ? -static_cast<int64_t>(n) : static_cast<int64_t>(n);
+    return true;
+  }
+
+  // A number up to 65535.
+  bool Number(const Token& t, uint16_t* v) {
+    int64_t n = 0;
+    if (!Integer(t, 0, 0xFFFF, &n)) return false;
     *v = static_cast<uint16_t>(n);
     return true;
   }
@@ -243,6 +277,13 @@ struct Compiler {
       open.push_back({Block::Accelerators, line, "accelerators " + std::to_string(id), nullptr});
       return true;
     }
+    if (k.text == "dialog") {
+      if (t.size() != 2) return Fail("expected: dialog ID");
+      if (!Number(t[1], &id) || !Claim(plat::ResTypeDialog, id, "dialog", line)) return false;
+      dialogs.push_back({id, line, {}, {}, {}});
+      open.push_back({Block::Dialog, line, "dialog " + std::to_string(id), nullptr});
+      return true;
+    }
     if (k.text == "bitmap" || k.text == "icon") return Picture(t);
     if (k.text == "end") return Fail("'end' outside a block");
     return Fail("unknown keyword '" + k.text + "'");
@@ -250,7 +291,9 @@ struct Compiler {
 
   bool Picture(const std::vector<Token>& t) {
     const bool icon = t[0].text == "icon";
-    if (t.size() != 3 || !t[2].quoted) return Fail("expected: " + t[0].text + " ID \"FILE\"");
+    const bool mono = !icon && t.size() == 4 && Is(t[3], "mono");
+    if (t.size() != (mono ? 4u : 3u) || !t[2].quoted)
+      return Fail(icon ? "expected: icon ID \"FILE\"" : "expected: bitmap ID \"FILE\" [mono]");
     uint16_t id = 0;
     if (!Number(t[1], &id)) return false;
     const uint16_t type = icon ? plat::ResTypeIcon : plat::ResTypeBitmap;
@@ -259,12 +302,13 @@ struct Compiler {
     std::string text;
     if (!ReadWholeFile(artPath, &text)) return Fail("cannot read '" + artPath + "'");
     PixelArt art;
-    if (!ParsePixelArt(text, artPath, &art, error)) return false;
+    if (!ParsePixelArt(text, artPath, &art, error, mono ? ArtColours::BlackAndWhite : ArtColours::Standard))
+      return false;
     if (icon && (art.pictures != 1 || art.width != kIconSide || art.height != kIconSide))
       return Fail("an icon is one picture of 32 x 32; '" + t[2].text + "' is " +
                   std::to_string(art.pictures) + " of " + std::to_string(art.pictureWidth) + " x " +
                   std::to_string(art.height));
-    Emit(type, id, line, EncodeDib4(art));
+    Emit(type, id, line, mono ? EncodeDib1(art) : EncodeDib4(art));
     return true;
   }
 
@@ -494,6 +538,148 @@ struct Compiler {
     return true;
   }
 
+  // ---- Dialogs -------------------------------------------------------------------------------------
+
+  bool Style(const Token& t, uint32_t* v) {
+    int64_t n = 0;
+    if (!Integer(t, 0, 0xFFFFFFFF, &n)) return false;
+    *v = static_cast<uint32_t>(n);
+    return true;
+  }
+
+  bool DialogText(const Token& t, std::u16string* v) {
+    if (!Text(t, v)) return false;
+    if (static_cast<int32_t>(v->size()) > plat::kMaxDialogString)
+      return Fail("string longer than " + std::to_string(plat::kMaxDialogString) + " UTF-16 units");
+    return true;
+  }
+
+  // X Y CX CY from t[at] on, in dialog units; the size may not be negative.
+  bool Box(const std::vector<Token>& t, std::size_t at, int16_t* x, int16_t* y, int16_t* cx, int16_t* cy) {
+    int16_t* const fields[] = {x, y, cx, cy};
+    for (std::size_t i = 0; i < 4; ++i) {
+      int64_t n = 0;
+      if (!Integer(t[at + i], -32768, 32767, &n)) return false;
+      if (i >= 2 && n < 0) return Fail("width and height may not be negative, found " + t[at + i].text);
+      *fields[i] = static_cast<int16_t>(n);
+    }
+    return true;
+  }
+
+  bool DialogStatement(const std::vector<Token>& t) {
+    DialogDef& d = dialogs.back();
+    const Token& k = t[0];
+    if (k.quoted) return Fail("expected a keyword, found the string \"" + k.text + "\"");
+    if (k.text == "control") return Control(t);
+    struct Keyword {
+      const char* name;
+      std::size_t words;
+      const char* usage;
+    };
+    static const Keyword kKeywords[] = {
+        {"caption", 2, "caption \"TEXT\""},  {"position", 5, "position X Y CX CY"},
+        {"font", 3, "font POINTS \"FACE\""}, {"style", 2, "style N"},
+        {"exstyle", 2, "exstyle N"},
+    };
+    const Keyword* kw = nullptr;
+    for (const Keyword& candidate : kKeywords) {
+      if (k.text == candidate.name) kw = &candidate;
+    }
+    if (!kw) return Fail("unknown keyword '" + k.text + "' in " + open.back().name);
+    if (t.size() != kw->words) return Fail(std::string("expected: ") + kw->usage);
+    const auto [first, fresh] = d.given.emplace(k.text, line);
+    if (!fresh) return Fail("'" + k.text + "' is given twice (first on line " + std::to_string(first->second) + ")");
+    plat::DialogTemplate& tmpl = d.tmpl;
+    if (k.text == "caption") return DialogText(t[1], &tmpl.caption);
+    if (k.text == "position") return Box(t, 1, &tmpl.x, &tmpl.y, &tmpl.cx, &tmpl.cy);
+    if (k.text == "font") return Number(t[1], &tmpl.pointSize) && DialogText(t[2], &tmpl.fontName);
+    if (k.text == "style") return Style(t[1], &tmpl.style);
+    return Style(t[1], &tmpl.exStyle);
+  }
+
+  // control CLASS ID TEXT X Y CX CY style N [exstyle N], where TEXT is a
+  // string or `bitmap N`.
+  bool Control(const std::vector<Token>& t) {
+    static const char kUsage[] =
+        "expected: control CLASS ID \"TEXT\"|bitmap N X Y CX CY style N [exstyle N]";
+    DialogDef& d = dialogs.back();
+    if (t.size() < 9) return Fail(kUsage);
+    if (static_cast<int32_t>(d.tmpl.items.size()) >= plat::kMaxDialogItems)
+      return Fail("more than " + std::to_string(plat::kMaxDialogItems) + " controls in " + open.back().name);
+    plat::DialogItemTemplate item{};
+    static const std::pair<const char*, plat::DialogClassCode> kClasses[] = {
+        {"button", plat::DlgClassButton}, {"edit", plat::DlgClassEdit},
+        {"static", plat::DlgClassStatic}, {"list", plat::DlgClassList},
+    };
+    if (t[1].quoted) {
+      if (!DialogText(t[1], &item.className)) return false;
+      if (item.className.empty()) return Fail("a class name may not be empty");
+    } else {
+      for (const auto& [name, code] : kClasses) {
+        if (t[1].text == name) item.classCode = code;
+      }
+      if (!item.classCode)
+        return Fail("unknown control class '" + t[1].text +
+                    "' (button, edit, static, list or a class name in double quotes)");
+    }
+    int64_t id = 0;
+    if (!Integer(t[2], -1, 0xFFFF, &id)) return false;
+    item.id = id < 0 ? plat::kNoControlId : static_cast<uint16_t>(id);
+    std::size_t at = 3;
+    if (t[at].quoted) {
+      if (!DialogText(t[at++], &item.text)) return false;
+    } else if (Is(t[at], "bitmap")) {
+      if (!Number(t[at + 1], &item.textResource)) return false;
+      if (!item.textResource) return Fail("a control's bitmap is 1..65535 (0 reads back as no bitmap)");
+      d.bitmaps.push_back({line, item.textResource});
+      at += 2;
+    } else {
+      return Fail(kUsage);
+    }
+    if (t.size() < at + 4) return Fail(kUsage);
+    if (!Box(t, at, &item.x, &item.y, &item.cx, &item.cy)) return false;
+    at += 4;
+    if ((t.size() - at) % 2) return Fail("every control field needs a value");
+    bool style = false, exStyle = false;
+    for (; at < t.size(); at += 2) {
+      bool* seen = Is(t[at], "style") ? &style : Is(t[at], "exstyle") ? &exStyle : nullptr;
+      if (!seen) return Fail("unknown control field '" + t[at].text + "'");
+      if (*seen) return Fail("control field '" + t[at].text + "' is given twice");
+      *seen = true;
+      if (!Style(t[at + 1], seen == &style ? &item.style : &item.exStyle)) return false;
+    }
+    if (!style) return Fail("control needs 'style'");
+    d.tmpl.items.push_back(std::move(item));
+    return true;
+  }
+
+  bool CloseDialog() {
+    DialogDef& d = dialogs.back();
+    const std::string& name = open.back().name;
+    for (const char* needed : {"caption", "position"}) {
+      if (!d.given.count(needed)) return FailAt(d.line, name + " needs a '" + needed + "'");
+    }
+    if (d.given.count("font")) {
+      d.tmpl.style |= plat::DlgStyleSetFont;
+    } else if (d.tmpl.style & plat::DlgStyleSetFont) {
+      return FailAt(d.given.at("style"), "the style has the font bit (0x40) but " + name + " names no 'font'");
+    }
+    std::vector<uint8_t> bytes;
+    if (!plat::EncodeDialogTemplate(d.tmpl, &bytes)) return FailAt(d.line, name + " cannot be encoded");
+    Emit(plat::ResTypeDialog, d.id, d.line, std::move(bytes));
+    open.pop_back();
+    return true;
+  }
+
+  // A static's picture must be a bitmap of the same source.
+  bool CheckDialogBitmaps(const DialogDef& d) {
+    for (const BitmapUse& use : d.bitmaps) {
+      if (!defined.count({plat::ResTypeBitmap, use.id}))
+        return FailAt(use.line, "bitmap " + std::to_string(use.id) + " is not defined");
+    }
+    return true;
+  }
+
   // ---- The whole source ----------------------------------------------------------------------------
 
   bool Statement(const std::vector<Token>& t) {
@@ -512,6 +698,8 @@ struct Compiler {
         return end || String(t);
       case Block::Accelerators:
         return end ? CloseAccelerators() : Accelerator(t);
+      case Block::Dialog:
+        return end ? CloseDialog() : DialogStatement(t);
     }
     return false;
   }
@@ -530,6 +718,9 @@ struct Compiler {
     if (!open.empty()) return FailAt(open.back().line, open.back().name + " has no 'end'");
     for (const MenuBarDef& bar : menuBars) {
       if (!FinishMenuBar(bar)) return false;
+    }
+    for (const DialogDef& d : dialogs) {
+      if (!CheckDialogBitmaps(d)) return false;
     }
     FinishStrings();
     return true;

@@ -1,6 +1,6 @@
 // The resource source: one text file naming the program's menus, menu
-// bars, strings, accelerators, bitmaps and icons, compiled into the bytes
-// the platform reads. README.md describes the syntax; resources/program.rsrc
+// bars, strings, accelerators, dialogs, bitmaps and icons, compiled into
+// the bytes the platform reads. README.md describes the syntax; resources/program.rsrc
 // is the shipped source.
 #pragma once
 
