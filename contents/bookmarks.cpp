@@ -10,8 +10,8 @@ const char16_t kRemoveBookmarkQuestion[] = u"Remove Bookmark?\n\nCancel - Don't 
 
 namespace {
 
-// "jiyu": yod, tet, resh, pe in display order, read right to left as the
-// Hebrew word for bookmarks.
+// The heading's title "jiyu" is yod, tet, resh, pe in display order: read
+// right to left, pe, resh, tet, yod.
 constexpr uint8_t kHeading[kBookmarkHeadingSize] = {
     kBookmarkSectionId & 0xFF, kBookmarkSectionId >> 8, 0xC1, 0x01, 'j', 'i', 'y', 'u', 0};
 
