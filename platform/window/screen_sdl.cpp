@@ -1,6 +1,7 @@
 // The SDL backend: one resizable SDL window is the device's screen. Events
 // become platform input; the composed screen is streamed into a texture,
 // only the part that changed, and presented.
+#include <algorithm>
 #include <SDL.h>
 
 #include <cstdlib>
@@ -25,6 +26,7 @@ struct SdlState {
   bool fingerDown = false;
   SDL_FingerID finger = 0;
   bool mustPresent = false;  // the window was uncovered: show the picture again
+  bool shown = false;        // mapped once a window of the program is
   uint16_t iconId = 0;       // the icon resource the window shows
 };
 SdlState g_sdl;
@@ -181,8 +183,11 @@ bool SdlOpen(int32_t width, int32_t height, std::string* error) {
     return false;
   }
   g_sdl = SdlState{};
+  // Hidden until something is there to show: a second start that only hands
+  // over to the running copy must not flash a window, nor take the focus
+  // that tells whether the running copy is in front.
   g_sdl.window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                  SDL_WINDOW_RESIZABLE);
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (g_sdl.window) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, 0);
   if (!g_sdl.window || !g_sdl.renderer) {
     *error = std::string("no window could be opened (") + SDL_GetError() + ")";
@@ -206,6 +211,11 @@ void SdlClose() {
 void SdlPresent() {
   World& W = TheWorld();
   if (!g_sdl.renderer) return;
+  if (!g_sdl.shown) {
+    if (std::none_of(W.topLevels.begin(), W.topLevels.end(), ShownChain)) return;
+    SDL_ShowWindow(g_sdl.window);
+    g_sdl.shown = true;
+  }
   Rect changed{};
   bool any = TakeScreenChange(&changed);
   const Surface& screen = W.composite;
@@ -294,6 +304,10 @@ void SdlSetTitle(const std::u16string& title) {
 }
 
 bool SdlHasInputFocus() {
+  // The X backend applies a focus change a moment after it arrives, and only
+  // while events are pumped: a window idle since then would still read as
+  // unfocused.
+  if (g_sdl.window) SDL_PumpEvents();
   return g_sdl.window && (SDL_GetWindowFlags(g_sdl.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 

@@ -138,6 +138,29 @@ TEST_F(ReaderProcess, AScriptPagesTheArticleAndTheExitSavesThePosition) {
   EXPECT_EQ(registry.find("\"LastPosition\"=dword:00000000"), std::string::npos) << registry;
 }
 
+// The contents from a script: command 119 opens them, a tap on the seventh
+// title shows article 7, and the exit saves it.
+TEST_F(ReaderProcess, AScriptChoosesAnArticleFromTheContents) {
+  Write("registry.reg",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n"
+        "\"Lesson\"=dword:00000002\n\"FontName\"=\"Frank Ruehl CLM\"\n\"FontSize\"=dword:00000014\n");
+  // A font asked for by a positive height is that many pixels from ascent to
+  // descent, and rows are as tall as their font. The dialog fills the screen
+  // under its caption; titles end 13 pixels left of the scroll bar's room.
+  const int32_t rowHeight = 20;
+  constexpr int32_t kCaption = 24, kBorder = 1, kScrollBar = 16;
+  const int32_t clientTop = kCaption + kBorder;
+  const int32_t y = clientTop + 6 * rowHeight + rowHeight / 2;
+  const int32_t x = kBorder + 240 - 2 * kBorder - kScrollBar - 13 - 4;
+  const std::string shot = Path("contents.png");
+  const std::string script = Write("choose.txt", "command 119\nscreenshot " + shot + "\ntap " +
+                                                     std::to_string(x) + " " + std::to_string(y) + "\nquit\n");
+  EXPECT_EQ(Run({"--headless", "--screen", "240x320", "--script", script}), 0) << Read(Path("stderr-0"));
+  EXPECT_TRUE(fs::exists(shot)) << "the dialog was up for the screenshot";
+  const std::string registry = Read(Path("registry.reg"));
+  EXPECT_NE(registry.find("\"Lesson\"=dword:00000007"), std::string::npos) << registry;
+}
+
 // From too little memory to start at all up to enough: the reader never
 // dies by a signal (inside fontconfig, or by an exception); it ends with
 // status 0, saying so when memory ran short (or 1 when it could not start).
