@@ -19,7 +19,7 @@ ContentsDialogState g_dialog;
 // The client rectangle less room for the scroll bar. Once the window shows
 // its bar the client already leaves that room.
 void TakeClientRect() {
-  plat::WindowClientRect(g_dialog.window, &g_dialog.clientRect);
+  if (!plat::WindowClientRect(g_dialog.window, &g_dialog.clientRect)) return;
   if (!(plat::WindowStyleBits(g_dialog.window) & plat::WinStyleVScroll))
     g_dialog.clientRect.right -= plat::SystemMetric(plat::MetricVScrollWidth);
 }
