@@ -7,40 +7,11 @@
 set -eu
 
 program=$1
-work=$(mktemp -d)
-xvfb_pid=""
-reader_pid=""
-cleanup() {
-  [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/reader.err" ] && sed 's/^/reader: /' "$work/reader.err" >&2
-  exit 1
-}
-
-mkdir -m 700 "$work/run"
-export TOVANEL_REGISTRY="$work/registry.reg"
-export XDG_RUNTIME_DIR="$work/run"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER || true
-
-# Xvfb picks a free display itself and writes its number to descriptor 3.
-Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=":$(cat "$work/display")"
+. "$(dirname "$0")/xvfb_common.sh"
 
 "$program" 2>"$work/reader.err" &
 reader_pid=$!
-window=$(timeout 20 xdotool search --sync --name '^Tovanel \(Vowels\)$' | head -n 1) ||
-  fail "no reader window appeared"
+window=$(reader_window) || fail "no reader window appeared"
 # Let the first page be presented before taking the picture.
 sleep 1
 xwd -root -silent >"$work/before.xwd"
@@ -58,16 +29,7 @@ sleep 1.5
 xwd -root -silent >"$work/tip.xwd"
 cmp -s "$work/hover.xwd" "$work/tip.xwd" && fail "no tool tip appeared over a toolbar button"
 
-"$program" --close || fail "--close found no running reader"
-for _ in $(seq 100); do
-  kill -0 "$reader_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$reader_pid" 2>/dev/null && fail "the reader did not close"
-status=0
-wait "$reader_pid" || status=$?
-reader_pid=""
-[ "$status" -eq 0 ] || fail "the reader ended with status $status"
+close_reader
 grep -q '"LastPosition"=dword:0000000[1-9a-f]\|"LastPosition"=dword:000000[1-9a-f]' "$TOVANEL_REGISTRY" ||
   fail "the position after Page Down was not saved: $(cat "$TOVANEL_REGISTRY")"
 echo "ok"
