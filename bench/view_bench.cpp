@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "content/article_text.h"
 #include "content/text_resource.h"
 #include "platform/graphics/graphics.h"
@@ -34,8 +35,8 @@
 
 namespace {
 
-constexpr char16_t kFace[] = u"Frank Ruehl CLM";
-constexpr char kFaceUtf8[] = "Frank Ruehl CLM";
+using bench::Fail;
+using bench::kFaceUtf8;
 // The platform's default cell height: what a reader sees before choosing a size.
 constexpr int32_t kCellHeight = 16;
 constexpr int32_t kPageArticle = 1;
@@ -46,11 +47,6 @@ constexpr char kAlphabetUtf8[] =
     "\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8\u05D9\u05DB\u05DC\u05DE\u05E0\u05E1"
     "\u05E2\u05E4\u05E6\u05E7\u05E8\u05E9\u05EA";
 
-[[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "tovanel-bench: %s\n", message.c_str());
-  std::exit(EXIT_FAILURE);
-}
-
 // The process's CPU time, the clock the benchmark table's CPU column reads.
 double CpuSeconds() {
   timespec ts{};
@@ -58,13 +54,7 @@ double CpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-FontChoice BenchFontChoice() {
-  FontChoice choice{};
-  std::char_traits<char16_t>::copy(choice.faceName, kFace, std::size(kFace) - 1);
-  choice.size = kCellHeight;
-  choice.asciiBase = kAsciiBaseUnicode;
-  return choice;
-}
+FontChoice BenchFontChoice() { return bench::FontChoiceOfSize(kCellHeight); }
 
 // What the reader sets before it draws: Unicode faces, runs not reversed.
 void UseReaderSettings() {

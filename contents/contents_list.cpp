@@ -126,7 +126,8 @@ bool LayoutEntry(ContentsList* list, const ContentsEntryInfo& entry, int32_t ind
     row.height = static_cast<uint16_t>(height);
     row.id = entry.id;
     row.style = entry.style;
-    row.x = static_cast<uint16_t>(list->left + list->width - indent - w);
+    if ((entry.style & ~(ContentsShown | ContentsOpen)) == 0) row.style |= kContentsRowMark;
+    row.x = static_cast<int16_t>(list->left + list->width - indent - w);
     if (entry.style & ContentsShown) ++list->shownCount;
     p += fit;
     remaining -= fit;

@@ -30,11 +30,16 @@ constexpr uint16_t kContentsRowStep = 128;
 // Font request flag: set the text colour too.
 constexpr uint32_t ContentsSetColour = 0x100;
 
+// Set in a row's style when its entry's style holds nothing but the shown
+// and open marks, so that hiding or closing the row cannot leave the style 0
+// that ends the table.
+constexpr uint8_t kContentsRowMark = 0x20;
+
 // One laid-out line of an entry. A row with style 0 ends the table.
 struct ContentsRow {
   uint16_t textOffset;  // first stored byte of the row's stretch
   uint16_t length;
-  uint16_t x;
+  int16_t x;  // left of the list when one byte is wider than the room
   uint16_t width;
   uint16_t height;
   uint16_t id;

@@ -23,11 +23,21 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_internal.h"
 
+// g++ says ASan is on through a macro; clang (the fuzz targets) through
+// __has_feature, which g++ 12 cannot even parse.
 #if defined(__SANITIZE_ADDRESS__)
+#define TOVANEL_WITH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOVANEL_WITH_ASAN 1
+#endif
+#endif
+
+#if defined(TOVANEL_WITH_ASAN)
 // fontconfig leaks a block while parsing its configuration files at start-up
 // (inside FcInit, nothing of ours); the library has no frame pointers, so
-// only its name identifies the report. Every test binary that draws text
-// gets this through here.
+// only its name identifies the report. Every test binary and fuzz target
+// that draws text gets this through here.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
 

@@ -255,6 +255,43 @@ TEST_F(ContentsListTest, RevealShowsTheArticleTheNextEntryAndAncestors) {
   EXPECT_EQ(list_->rows[0].style & ContentsOpen, 0) << "shown with a plus";
 }
 
+// A byte wider than its row's room starts left of the list; its row keeps
+// its entry's indent, so closing the section above hides only its children.
+TEST_F(ContentsListTest, ARowWiderThanItsRoomKeepsItsIndent) {
+  ASSERT_EQ(Make(Own(Bytes({{0x8100, 0xC1, 0, "ab"},
+                            {0x4004, 0x81, 3, "W"},
+                            {0x4005, 0x81, 0, "cd"}})),
+                 40, 300),
+            ContentsLaidOut);
+  ASSERT_EQ(list_->rowCount, 3);
+  EXPECT_LT(list_->rows[1].x, 0);
+  EXPECT_EQ(RowIndent(list_, &list_->rows[1]), 3 * ContentsIndentStep);
+  ToggleContentsEntry(list_, &list_->rows[0]);
+  EXPECT_EQ(list_->rows[1].style & ContentsShown, 0);
+  EXPECT_NE(list_->rows[2].style & ContentsShown, 0) << "the next top entry stays";
+  EXPECT_EQ(list_->shownCount, 2);
+}
+
+// A style of key 0 holds only the marks: hidden, such a row must still not
+// read as the end of the table.
+TEST_F(ContentsListTest, HidingARowOfKeyZeroKeepsTheRowsAfterIt) {
+  ASSERT_EQ(Make(Own(Bytes({{0x8100, 0xC1, 0, "ab"},
+                            {0x4004, 0x80, 1, "cd"},
+                            {0x4005, 0x81, 1, "ef"},
+                            {0x4006, 0x81, 0, "gh"}})),
+                 200, 300),
+            ContentsLaidOut);
+  ToggleContentsEntry(list_, &list_->rows[0]);
+  EXPECT_EQ(list_->shownCount, 2);
+  ASSERT_EQ(list_->rowCount, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_NE(list_->rows[i].style, 0) << i;
+  ASSERT_EQ(PaintContentsList(list_, true), 0);
+  EXPECT_EQ(list_->paintedRows, 2);
+  ToggleContentsEntry(list_, &list_->rows[0]);
+  EXPECT_EQ(list_->shownCount, 4);
+  EXPECT_NE(list_->rows[1].style & ContentsShown, 0);
+}
+
 TEST_F(ContentsListTest, ScrollingByShownRowsStopsAtBothEnds) {
   Bookmark({3, 1});
   ASSERT_EQ(Make(MergeBookmarks(CarriedContents()), 224, 100), ContentsLaidOut);

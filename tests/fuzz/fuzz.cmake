@@ -47,6 +47,7 @@ ExternalProject_Add(tovanel_fuzz
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-article
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-instances
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-registry
+    ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-contents
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-seeds)
 
 # The walker's seeds are decoded from the packed resources at test time.
@@ -77,3 +78,4 @@ tovanel_fuzz_test(article tovanel-fuzz-article ${TOVANEL_FUZZ_BIN}/seeds/article
 file(MAKE_DIRECTORY ${TOVANEL_FUZZ_BIN}/seeds/instances)
 tovanel_fuzz_test(instances tovanel-fuzz-instances ${TOVANEL_FUZZ_BIN}/seeds/instances)
 tovanel_fuzz_test(registry tovanel-fuzz-registry ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/registry)
+tovanel_fuzz_test(contents tovanel-fuzz-contents ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/contents)
