@@ -304,7 +304,8 @@ TEST_F(LayoutTest, ScrollToTextOffsetInARightToLeftParagraph) {
       {6, 1, 1},   // the space between the lines ends the stored stretch of the second
       {7, 1, 0},   {15, 1, 0},
       {16, 1, 0},  // the space before the hanging word
-      {17, 0, 9},  {18, 0, 9},  // inside the hanging word: no line
+      {17, 1, 0},  {18, 1, 0},  // inside the hanging word: the line it hangs beside
+      {19, 0, 9},               // the paragraph's terminating zero
   };
   for (const Case& c : cases) {
     view_->topLine = 9;

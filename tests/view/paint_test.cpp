@@ -300,7 +300,8 @@ TEST_F(HighlightTest, FirstLineHitTakesTheWholeHangingWord) {
   struct Case {
     uint16_t hitStart, hitEnd;
     bool hanging;
-  } cases[] = {{7, 11, true}, {12, 13, true}, {2, 6, false}};
+  } cases[] = {{7, 11, true}, {12, 13, true}, {2, 6, false},
+               {17, 19, true}};  // a hit in the hanging word alone
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.hitStart << ".." << c.hitEnd);
     view_->hitStart = c.hitStart;

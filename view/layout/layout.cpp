@@ -325,11 +325,39 @@ int32_t ComputeLastPageStart(ArticleView* view) {
   return view->lastPageStart;
 }
 
+bool HangingWordRange(const ArticleView* view, const LineRecord* line, uint32_t* start,
+                      uint32_t* end) {
+  if (!view || !line || !view->text.bytes || line->hangWidth == 0 ||
+      !(line->style & StyleRightToLeft)) {
+    return false;
+  }
+  const uint32_t size = view->text.length;
+  uint32_t p = std::min<uint32_t>(line->textOffset + line->length, size);
+  const uint8_t* text = view->text.bytes;
+  // A line with no bytes of its own (a paragraph of one word) starts at
+  // its hanging word: there is no rest of a word to pass.
+  if (line->length > 0) {
+    while (p < size && text[p] != 0 && text[p] != ' ') ++p;
+  }
+  while (p < size && text[p] == ' ') ++p;
+  *start = p;
+  while (p < size && text[p] != 0) ++p;
+  *end = p;
+  return true;
+}
+
+bool LineHolds(const ArticleView* view, const LineRecord* line, uint32_t first, uint32_t last) {
+  if (first <= static_cast<uint32_t>(line->textOffset) + line->length && last >= line->textOffset)
+    return true;
+  uint32_t start = 0, end = 0;
+  return HangingWordRange(view, line, &start, &end) && start < end && first < end && last >= start;
+}
+
 int32_t ScrollToTextOffset(ArticleView* view, uint16_t offset) {
   if (!view || !view->lines) return 0;
   uint32_t v = 0;
   for (const LineRecord* line = view->lines; line->style != 0; ++line) {
-    if (line->textOffset <= offset && offset <= line->textOffset + line->length) {
+    if (LineHolds(view, line, offset, offset)) {
       view->topLine = static_cast<uint16_t>(v <= view->lastPageStart ? v : view->lastPageStart);
       return 1;
     }

@@ -33,7 +33,19 @@ uint16_t GrowLineTable(ArticleView* view, uint16_t index);
 // The topLine at which the last page is just full; -1 without lines.
 int32_t ComputeLastPageStart(ArticleView* view);
 
-// Moves topLine to the line holding `offset`: 1 when found, else 0.
+// The hanging word of a right-to-left line with a hanging column: after the
+// line's stretch, past the rest of its word and the spaces, up to the end
+// of the paragraph's text. Offsets [*start, *end); false for any other line.
+bool HangingWordRange(const ArticleView* view, const LineRecord* line, uint32_t* start,
+                      uint32_t* end);
+
+// Whether bytes first..last (offsets, inclusive) touch the line: its own
+// stretch, or for the first line of a right-to-left paragraph its hanging
+// word, which stands beside the line.
+bool LineHolds(const ArticleView* view, const LineRecord* line, uint32_t first, uint32_t last);
+
+// Moves topLine to the line holding `offset` (its hanging word included):
+// 1 when found, else 0.
 int32_t ScrollToTextOffset(ArticleView* view, uint16_t offset);
 
 // -1 without view, -5 for a size that is not positive, else the layout's result.

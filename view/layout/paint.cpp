@@ -4,6 +4,7 @@
 #include "content/article_text.h"
 #include "platform/graphics/graphics.h"
 #include "view/fonts/font_cache.h"
+#include "view/layout/layout.h"
 
 namespace {
 
@@ -56,17 +57,10 @@ struct PlacedRun {
 // the rest of its word and the spaces, to the end of the paragraph's text.
 // As much of it as fits the hang, drawn against the hang's right edge.
 PlacedRun HangingWordRtl(const ArticleView* view, const LineRecord* line) {
-  const uint8_t* end = view->text.bytes + view->text.length;
-  const uint8_t* p = view->text.bytes + line->textOffset + line->length;
-  // A line with no bytes of its own (a paragraph of one word) starts at
-  // its hanging word: there is no rest of a word to pass.
-  if (line->length > 0) {
-    while (p < end && *p != 0 && *p != ' ') ++p;
-  }
-  while (p < end && *p == ' ') ++p;
-  const uint8_t* word = p;
-  while (p < end && *p != 0) ++p;
-  int32_t w = line->hangWidth, count = static_cast<int32_t>(p - word);
+  uint32_t start = 0, end = 0;
+  HangingWordRange(view, line, &start, &end);
+  const uint8_t* word = view->text.bytes + start;
+  int32_t w = line->hangWidth, count = static_cast<int32_t>(end - start);
   MeasureWithWidthTable(view->widthTable, word, &w, &count);
   return {word, count, line->x + line->width + line->hangWidth - w, w};
 }
@@ -157,8 +151,9 @@ int PaintHitHighlight(ArticleView* view) {
   const uint8_t* text = view->text.bytes;
   for (const LineRecord* line = page.line; line->style != 0; ++line) {
     if (page.remaining < line->height) break;
-    bool skip = StyleSeparator(line->style) || view->hitEnd < line->textOffset ||
-                view->hitStart > line->textOffset + line->length;
+    // A hit in a right-to-left line's hanging word counts for its line.
+    bool skip = StyleSeparator(line->style) ||
+                !LineHolds(view, line, view->hitStart, view->hitEnd);
     if (!skip) {
       if (((line->style ^ page.style) & StyleFontKeyMask) != 0) {
         SelectStyleFont(view, line->style);
