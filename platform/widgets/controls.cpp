@@ -61,7 +61,9 @@ bool EnsureControlClasses() {
   if (!wm::TheWorld().started) return false;
   // Controls paint their whole client themselves: no background brush.
   const WindowClassDescription classes[] = {
-      {kStaticClass, ClassRedrawOnWidth | ClassRedrawOnHeight, ctl::StaticProc, 0, nullptr},
+      // Labels and pictures are not touched: a tap on one is the dialog's.
+      {kStaticClass, ClassRedrawOnWidth | ClassRedrawOnHeight | ClassStylusThrough, ctl::StaticProc, 0,
+       nullptr},
       {kButtonClass, ClassRedrawOnWidth | ClassRedrawOnHeight, ctl::ButtonProc, 0, nullptr},
       {kEditClass, ClassRedrawOnWidth | ClassRedrawOnHeight, ctl::EditProc, 0, nullptr},
       {kListBoxClass, ClassRedrawOnWidth | ClassRedrawOnHeight, ctl::ListBoxProc, 0, nullptr},

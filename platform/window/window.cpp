@@ -401,6 +401,7 @@ PlatWindow* HitTest(int32_t x, int32_t y, uint32_t* hit) {
       for (auto ci = w->children.rbegin(); ci != w->children.rend(); ++ci) {
         const PlatWindow* ch = *ci;
         if (!(ch->style & WinStyleVisible)) continue;
+        if (ch->cls && (ch->cls->style & ClassStylusThrough)) continue;
         if (cx >= ch->rect.left && cx < ch->rect.right && cy >= ch->rect.top &&
             cy < ch->rect.bottom) {
           inner = *ci;

@@ -20,6 +20,7 @@ namespace plat {
 
 // Class style bits of the platform's own classes, above those of window.h.
 enum InternalClassStyle : uint32_t {
+  ClassStylusThrough = 0x20000000,  // taps go to the window beneath (static text, pictures)
   ClassWantsHover = 0x40000000,  // hears the pointer moving over it with nothing pressed
   ClassNoActivate = 0x80000000,  // a tap leaves the active window as it is (bars, tips)
 };

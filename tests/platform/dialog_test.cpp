@@ -407,6 +407,33 @@ TEST_F(DialogTest, OwnerDrawnButtonIsDrawnByTheDialogAndTapsNotify) {
   EXPECT_EQ(commands, std::vector<uintptr_t>{1025u}) << "the click, notification 0";
 }
 
+TEST_F(DialogTest, ATapOnAStaticGoesToTheDialog) {
+  const DialogTemplate t = Template({Item(DlgClassStatic, kNoControlId, StaticCenter, 7, 20, 100, 40, u"label")});
+  int32_t screenX = 0, screenY = 0;
+  std::vector<std::pair<int32_t, int32_t>> taps;  // where the dialog heard them, on the screen
+  TestProc() = [&](Window w, uint32_t m, uintptr_t, intptr_t lp) -> intptr_t {
+    if (m == MsgInitDialog) PostToWindow(w, MsgUser, 0, 0);
+    if (m == MsgUser) {
+      Rect label{};
+      EXPECT_TRUE(WindowScreenRect(DialogItem(w, kNoControlId), &label));
+      screenX = label.left + 3;
+      screenY = label.top + 4;
+      InputStylusDown(screenX, screenY);
+      InputStylusUp(screenX, screenY);
+      PostToWindow(w, MsgUser + 1, 0, 0);
+    }
+    if (m == MsgStylusDown) {
+      int32_t x = SignedLowWord(static_cast<uintptr_t>(lp)), y = SignedHighWord(static_cast<uintptr_t>(lp));
+      ClientPointToScreen(w, &x, &y);
+      taps.emplace_back(x, y);
+    }
+    if (m == MsgUser + 1) EndDialog(w, 1);
+    return 0;
+  };
+  EXPECT_EQ(RunDialog(&t, nullptr, Trampoline, 0), 1);
+  EXPECT_EQ(taps, (std::vector<std::pair<int32_t, int32_t>>{{screenX, screenY}})) << "the dialog hears the tap";
+}
+
 // ---- The picture ---------------------------------------------------------------------
 
 TEST_F(DialogTest, PictureOfEveryControlKind) {
