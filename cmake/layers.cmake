@@ -31,5 +31,7 @@ tovanel_layer(tools_pack        tools/pack        USES codec_mapping tools_commo
               EXCLUDE pack_main.cpp)
 tovanel_layer(tools_rc          tools/rc          USES platform_base tools_common
               EXCLUDE resource_compiler.cpp)
+tovanel_layer(tools_keyboard    tools/keyboard    USES codec_mapping platform_graphics tools_common
+              EXCLUDE keyboard_main.cpp)
 tovanel_layer(tools_embed       tools/embed       USES tools_common EXCLUDE embed_resources.cpp)
 tovanel_layer(tools_layers      tools/layers      EXCLUDE layers_main.cpp)

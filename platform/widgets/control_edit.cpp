@@ -27,6 +27,7 @@ struct EditState {
   int32_t undoAnchor, undoCaret;
   bool dragging;
   char16_t pendingHigh;   // the first half of a pair typed unit by unit
+  bool leftward;          // typing leaves the caret before what it typed
 };
 
 bool MultiLine(const PlatWindow* w) { return (w->style & EditMultiLine) != 0; }
@@ -140,8 +141,10 @@ std::size_t FitLength(const char16_t* text, std::size_t n, std::size_t limit) {
   return limit > 0 && IsHigh(text[limit - 1]) ? limit - 1 : limit;
 }
 
-// Replaces the selection with n units of text, as much as the limit allows.
-int32_t Replace(PlatWindow* w, EditState* st, const char16_t* text, int32_t n, bool undoable) {
+// Replaces the selection with n units of text, as much as the limit allows;
+// the caret goes after the text, or before it with `caretBefore`.
+int32_t Replace(PlatWindow* w, EditState* st, const char16_t* text, int32_t n, bool undoable,
+                bool caretBefore = false) {
   if (!text) n = 0;
   const int32_t a = std::min(st->anchor, st->caret), b = std::max(st->anchor, st->caret);
   const int32_t room = std::max(0, st->limit - (Length(w) - (b - a)));
@@ -167,7 +170,7 @@ int32_t Replace(PlatWindow* w, EditState* st, const char16_t* text, int32_t n, b
   }
   st->canUndo = undoable;
   w->title.swap(next);
-  st->anchor = st->caret = a + ins;
+  st->anchor = st->caret = caretBefore ? a : a + ins;
   wm::Hold hold(w);
   Refresh(w, st);
   NotifyParent(w, NotifyEditChanged);
@@ -236,10 +239,10 @@ void Typed(PlatWindow* w, EditState* st, char16_t c) {
   } else if (IsLow(c)) {
     if (pending) {
       const char16_t pair[2] = {pending, c};
-      Replace(w, st, pair, 2, true);
+      Replace(w, st, pair, 2, true, st->leftward);
     }  // a lone second half is dropped
   } else if (c >= 0x20 && c != 0x7F) {
-    Replace(w, st, &c, 1, true);
+    Replace(w, st, &c, 1, true, st->leftward);
   }
 }
 
@@ -324,6 +327,9 @@ intptr_t EditProc(Window w, uint32_t message, uintptr_t wParam, intptr_t lParam)
       return Undo(w, st) ? 1 : 0;
     case MsgEditCanUndo:
       return st->canUndo ? 1 : 0;
+    case MsgEditSetTypingLeftward:
+      st->leftward = wParam != 0;
+      return 0;
     case MsgFocusGained:
     case MsgFocusLost:
       st->dragging = false;

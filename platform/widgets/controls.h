@@ -51,6 +51,10 @@ enum ControlMessage : uint32_t {
   MsgEditGetLimit = 0x364,
   MsgEditUndo = 0x365,          // undoes (or redoes) the last change; returns 1 when there was one
   MsgEditCanUndo = 0x366,
+  MsgEditSetTypingLeftward = 0x367,  // wParam: 1 on, 0 off. On, each character typed goes
+                                     // in like a replace and leaves the caret before it, so
+                                     // that a word typed in reading order is stored in
+                                     // display order (what the on-screen keyboard makes)
   // List boxes. Indexes are signed; kListNone (-1) means none or a failure.
   MsgListAddString = 0x370,     // lParam: const char16_t* (null refused); returns its index
   MsgListReset = 0x371,         // removes every item

@@ -126,6 +126,11 @@ void MoveFocus(PlatWindow* dialog, int32_t step) {
   SetFocusWindow(stops[static_cast<std::size_t>(i)]);
 }
 
+// A multi-line edit keeps Enter for itself; elsewhere Enter is the dialog's OK.
+bool TakesEnter(const PlatWindow* focus) {
+  return Live(focus) && focus->cls && focus->cls->name == kEditClass && (focus->style & EditMultiLine);
+}
+
 intptr_t DialogDefault(PlatWindow* w, DialogRun* run, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
     case MsgClose:
@@ -256,6 +261,10 @@ intptr_t RunDialog(const DialogTemplate* tmpl, Window owner, DialogProc proc, in
       if (m.message == MsgKeyDown && Live(m.window) && IsWithin(m.window, w)) {
         if (m.wParam == KeyEscape) {
           PostToWindow(w, MsgCommand, CommandCancel, 0);
+          continue;
+        }
+        if (m.wParam == KeyEnter && !TakesEnter(W.focus)) {
+          PostToWindow(w, MsgCommand, CommandOk, 0);
           continue;
         }
         if (m.wParam == KeyTab) {

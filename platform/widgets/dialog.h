@@ -28,7 +28,8 @@ constexpr uint32_t WinStyleGroup = 0x20000;    // starts a group of controls (ra
 constexpr uint32_t WinStyleTabStop = 0x10000;  // Tab stops on it
 
 // The commands of the dialog's own buttons and keys: the caption OK button
-// and Enter send CommandOk, Escape and closing send CommandCancel.
+// and Enter send CommandOk (Enter not while a multi-line edit has the
+// focus), Escape and closing send CommandCancel.
 constexpr uint16_t CommandOk = 1;
 constexpr uint16_t CommandCancel = 2;
 

@@ -167,6 +167,64 @@ TEST_F(ControlTest, EditBuildsAWordLeftwards) {
   EXPECT_EQ(Selection(e), std::make_pair(0, 0));
 }
 
+// Typing leftward, as the search dialog types: each character replaces the
+// selection and the caret goes back before it, so a word typed in reading
+// order is stored reversed.
+TEST_F(ControlTest, EditTypingLeftward) {
+  struct Case {
+    const char* what;
+    uintptr_t leftward;
+    bool inputMethod;  // through plat::InputText; otherwise MsgChar straight to the edit
+    std::u16string typed, expected;
+    int32_t caret;
+  } const cases[] = {
+      {"on, input method", 1, true, u"abc", u"cba", 0},
+      {"on, MsgChar", 1, false, u"abc", u"cba", 0},
+      {"off", 0, true, u"abc", u"abc", 3},
+      {"on, a pair goes in whole", 1, true, u"a\xD83D\xDE00", u"\xD83D\xDE00" u"a", 0},
+  };
+  uint32_t id = 2000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window e = Make(kEditClass, EditRight | EditAutoHScroll, ++id);
+    SetFocusWindow(e);
+    SendToWindow(e, MsgEditSetTypingLeftward, c.leftward, 0);
+    if (c.inputMethod) {
+      InputText(c.typed);
+      Pump();
+    } else {
+      for (char16_t u : c.typed) SendToWindow(e, MsgChar, u, 0);
+    }
+    EXPECT_EQ(Text(e), c.expected);
+    EXPECT_EQ(Selection(e), std::make_pair(c.caret, c.caret));
+  }
+
+  // In the middle of a text, over a selection, with the keys, at the limit.
+  Window e = Make(kEditClass, EditRight | EditAutoHScroll, 1013, u"xy");
+  SetFocusWindow(e);
+  SendToWindow(e, MsgEditSetTypingLeftward, 1, 0);
+  Select(e, 1, 1);
+  InputText(u"ab");
+  Pump();
+  EXPECT_EQ(Text(e), u"xbay");
+  EXPECT_EQ(Selection(e), std::make_pair(1, 1));
+  Key(KeyBackspace);
+  EXPECT_EQ(Text(e), u"bay") << "Backspace still deletes before the caret";
+  EXPECT_EQ(Selection(e), std::make_pair(0, 0));
+  Select(e, 1, 3);
+  InputText(u"q");
+  Pump();
+  EXPECT_EQ(Text(e), u"bq");
+  EXPECT_EQ(Selection(e), std::make_pair(1, 1));
+  SendToWindow(e, MsgEditSetLimit, 3, 0);
+  Log().clear();
+  InputText(u"rs");
+  Pump();
+  EXPECT_EQ(Text(e), u"brq") << "a full edit takes nothing more";
+  EXPECT_EQ(Selection(e), std::make_pair(1, 1));
+  EXPECT_EQ(Notes(1013), (std::vector<uint16_t>{NotifyEditChanged, NotifyEditFull}));
+}
+
 TEST_F(ControlTest, EditTypingKeysAndInputMethod) {
   Window e = Make(kEditClass, EditRight | EditAutoHScroll, 1013);
   SetFocusWindow(e);

@@ -1,6 +1,6 @@
 // Dialogs from templates: template bytes in and out (and every malformed
 // kind), the modal run over a disabled owner, nesting, the caption's OK
-// button, items by id, radio groups, owner-drawn buttons, and the picture.
+// button and Enter, items by id, radio groups, owner-drawn buttons, and the picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -205,6 +205,45 @@ TEST_F(DialogTest, CaptionOkEscapeAndCloseSendTheirCommands) {
       return m == MsgCommand;
     };
     const DialogTemplate t = Template({});
+    EXPECT_EQ(RunDialog(&t, main, Trampoline, 0), c.expected) << c.what;
+  }
+}
+
+// Enter is the dialog's OK unless the focus is on a multi-line edit, which
+// keeps it (and hands it on to the dialog as a key).
+TEST_F(DialogTest, EnterIsOkUnlessAMultiLineEditHasTheFocus) {
+  Window main = OpenFull();
+  Pump();
+  constexpr intptr_t kEnterReachedTheEdit = 77, kNothing = 99;
+  struct Case {
+    const char* what;
+    std::vector<DialogItemTemplate> items;
+    intptr_t expected;
+  } const cases[] = {
+      {"no control", {}, CommandOk},
+      {"single-line edit", {Item(DlgClassEdit, 1013, EditAutoHScroll | WinStyleTabStop, 7, 21, 112, 14)}, CommandOk},
+      {"multi-line edit", {Item(DlgClassEdit, 1013, EditMultiLine | WinStyleTabStop, 7, 21, 112, 43)},
+       kEnterReachedTheEdit},
+  };
+  for (const Case& c : cases) {
+    TestProc() = [&](Window w, uint32_t m, uintptr_t wp, intptr_t) -> intptr_t {
+      if (m == MsgInitDialog) {
+        PostToWindow(w, MsgUser, 0, 0);
+        return 1;
+      }
+      if (m == MsgUser) {
+        InputKey(KeyEnter, true, 0, false);
+        InputKey(KeyEnter, false, 0, false);
+        PostToWindow(w, MsgUser + 1, 0, 0);
+      }
+      if (m == MsgKeyDown && wp == KeyEnter) EndDialog(w, kEnterReachedTheEdit);
+      // Nothing came of Enter: two messages on, after any command it posted.
+      if (m == MsgUser + 1) PostToWindow(w, MsgUser + 2, 0, 0);
+      if (m == MsgUser + 2) EndDialog(w, kNothing);
+      if (m == MsgCommand) EndDialog(w, LowWord(wp));
+      return m == MsgCommand;
+    };
+    const DialogTemplate t = Template(c.items);
     EXPECT_EQ(RunDialog(&t, main, Trampoline, 0), c.expected) << c.what;
   }
 }

@@ -1,16 +1,22 @@
 // The resources compiled from resources/program.rsrc and linked into the
-// program: exactly the menu, menu bar, strings, shortcuts and dialog the
-// reader expects, and pictures the platform can load.
+// program: exactly the menu, menu bar, strings, shortcuts and dialogs the
+// reader expects, and pictures the platform can load; the search dialog as
+// it shows at 240 x 320.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/base/dialog_records.h"
 #include "platform/base/resources.h"
 #include "platform/graphics/graphics.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialog.h"
 #include "platform/widgets/menu.h"
+#include "platform/window/screen.h"
 #include "platform/window/window.h"
+#include "tests/common/golden.h"
 #include "tests/tools/bitmap_pixels.h"
 #include "tests/tools/dialog_fields.h"
 #include "tests/tools/resource_bytes.h"
@@ -172,7 +178,151 @@ TEST(ShippedResources, ChooseSectionDialogIsACaptionedBoxWithoutControls) {
   ExpectSameDialog(t, {0x90C80840, 0x80000000, 0, 0, 160, 160, u"Choose Section", 8, u"System", {}});
 }
 
-// The section list's row pictures: 9 x 9, one bit a pixel. The box of the
+TEST(ShippedResources, SearchDialogIsAHeadingAnEditAndTheKeyboard) {
+  const std::vector<uint8_t> bytes = ResourceBytes(plat::ResTypeDialog, 115);
+  plat::DialogTemplate t;
+  ASSERT_EQ(plat::DecodeDialogTemplate(bytes.data(), bytes.size(), &t), plat::DlgTemplateOk);
+  constexpr uint32_t kChild = plat::WinStyleChild | plat::WinStyleVisible;
+  ExpectSameDialog(
+      t, {0x90C80840, 0x80000000, 0, 0, 126, 131, u"Tovanel (Vowels)", 8, u"System",
+          {{kChild | plat::StaticCenter | plat::StaticNoPrefix, 0, 7, 7, 112, 8, plat::kNoControlId,
+            plat::DlgClassStatic, u"", 0, u"Search"},
+           {kChild | plat::EditRight | plat::EditAutoHScroll | plat::WinStyleBorder | plat::WinStyleTabStop, 0, 7,
+            21, 112, 43, 1013, plat::DlgClassEdit, u"", 0, u""},
+           {kChild | plat::StaticBitmap, 0, 7, 71, 154, 95, plat::kNoControlId, plat::DlgClassStatic, u"", 119,
+            u""}}});
+}
+
+// The search dialog's keyboard: three rows of nine outlined keys of 17 x 25
+// from the top left, each with its own letter clear of the outline, and a
+// space bar under columns 2..6; nothing else.
+TEST(ShippedResources, KeyboardIsTwentySevenLettersAndASpaceBar) {
+  constexpr int32_t kWidth = 154, kHeight = 95;
+  const std::vector<uint8_t> dib = ResourceBytes(plat::ResTypeBitmap, 119);
+  ASSERT_GE(dib.size(), 40u);
+  EXPECT_EQ(Word(dib, 14), 1) << "bits a pixel";
+  const std::vector<uint32_t> pixels = ResourcePixels(119, kWidth, kHeight);
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
+  for (uint32_t p : pixels) ASSERT_TRUE(p == 0x000000 || p == 0xFFFFFF) << std::hex << p;
+  auto black = [&](int32_t x, int32_t y) { return pixels[static_cast<std::size_t>(y * kWidth + x)] == 0; };
+  // The box's edges are black (the corners may be rounded off) and the ring
+  // just inside them white, so nothing drawn in it touches the outline.
+  auto expectBox = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    for (int32_t x = left + 1; x < right; ++x) {
+      EXPECT_TRUE(black(x, top) && black(x, bottom)) << "edge at x " << x;
+      if (x > left + 1 && x < right - 1) {
+        EXPECT_FALSE(black(x, top + 1) || black(x, bottom - 1)) << "ring at x " << x;
+      }
+    }
+    for (int32_t y = top + 1; y < bottom; ++y) {
+      EXPECT_TRUE(black(left, y) && black(right, y)) << "edge at y " << y;
+      if (y > top + 1 && y < bottom - 1) {
+        EXPECT_FALSE(black(left + 1, y) || black(right - 1, y)) << "ring at y " << y;
+      }
+    }
+  };
+  // Inside the ring: the letter, which no two keys share.
+  auto inside = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    std::vector<bool> bits;
+    for (int32_t y = top + 2; y <= bottom - 2; ++y)
+      for (int32_t x = left + 2; x <= right - 2; ++x) bits.push_back(black(x, y));
+    return bits;
+  };
+  std::vector<std::vector<bool>> letters;
+  for (int32_t r = 0; r < 3; ++r) {
+    for (int32_t c = 0; c < 9; ++c) {
+      SCOPED_TRACE("key row " + std::to_string(r) + " column " + std::to_string(c));
+      const int32_t left = 17 * c, top = 25 * r;
+      expectBox(left, top, left + 16, top + 24);
+      letters.push_back(inside(left, top, left + 16, top + 24));
+      EXPECT_GE(std::count(letters.back().begin(), letters.back().end(), true), 6) << "a letter";
+    }
+  }
+  for (std::size_t i = 0; i < letters.size(); ++i)
+    for (std::size_t j = i + 1; j < letters.size(); ++j) EXPECT_NE(letters[i], letters[j]) << i << " and " << j;
+  {
+    SCOPED_TRACE("space bar");
+    expectBox(34, 75, 118, 94);
+    const std::vector<bool> sign = inside(34, 75, 118, 94);
+    EXPECT_GT(std::count(sign.begin(), sign.end(), true), 0) << "the space sign";
+  }
+  for (int32_t y = 0; y < kHeight; ++y) {
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const bool key = x < 153 && y < 75, bar = x >= 34 && x <= 118 && y >= 75;
+      if (!key && !bar) {
+        EXPECT_FALSE(black(x, y)) << "outside the keys at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// What the search dialog's procedure saw once the screen was composed.
+struct SearchShot {
+  plat::Surface* screen = nullptr;  // a copy
+  plat::Rect client{};              // the dialog's client area on the screen
+  plat::Rect keyboard{};            // where the template puts the picture, on the screen
+};
+SearchShot g_shot;
+
+// 0x00RRGGBB as the bitmap's pixels; an impossible value off the screen.
+uint32_t ScreenPixel(const plat::Surface* s, int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= s->width || y >= s->height) return 0xFF000000u;
+  return s->pixels[static_cast<std::size_t>(y) * s->width + x] & 0xFFFFFF;
+}
+
+intptr_t SearchShotProc(plat::Window w, uint32_t m, uintptr_t, intptr_t) {
+  if (m == plat::MsgInitDialog) {
+    plat::PostToWindow(w, plat::MsgUser, 0, 0);
+    return 1;
+  }
+  if (m != plat::MsgUser) return 0;
+  // The controls paint once the queue is empty, as in the modal loop.
+  plat::Message queued;
+  while (plat::PollMessage(&queued, nullptr, 0, 0, true)) plat::DeliverMessage(&queued);
+  const plat::Surface* screen = plat::ScreenSurface();
+  g_shot.screen = plat::CreateSurface(screen->width, screen->height);
+  if (g_shot.screen)
+    std::copy_n(screen->pixels, static_cast<std::size_t>(screen->width) * screen->height, g_shot.screen->pixels);
+  plat::WindowClientRect(w, &g_shot.client);
+  plat::ClientPointToScreen(w, &g_shot.client.left, &g_shot.client.top);
+  g_shot.client.right += g_shot.client.left;
+  g_shot.client.bottom += g_shot.client.top;
+  plat::Rect k{7, 71, 0, 0};
+  plat::DialogUnitsToPixels(w, &k);
+  g_shot.keyboard = {g_shot.client.left + k.left, g_shot.client.top + k.top, g_shot.client.left + k.left + 154,
+                     g_shot.client.top + k.top + 95};
+  plat::EndDialog(w, 7);
+  return 1;
+}
+
+// Dialog 115 run at 240 x 320: the keyboard is shown whole, at its own size,
+// inside the dialog.
+TEST(ShippedResources, SearchDialogShowsTheWholeKeyboardAt240By320) {
+  plat::PlatformOptions o;
+  o.headless = true;
+  o.screenWidth = 240;
+  o.screenHeight = 320;
+  ASSERT_TRUE(plat::StartScreen(o).ok);
+  const std::vector<uint32_t> keyboard = ResourcePixels(119, 154, 95);
+  g_shot = {};
+  EXPECT_EQ(plat::RunDialogResource(115, nullptr, SearchShotProc, 0), 7);
+  plat::StopScreen();
+  ASSERT_NE(g_shot.screen, nullptr);
+  const plat::Rect c = g_shot.client, k = g_shot.keyboard;
+  EXPECT_TRUE(k.left >= c.left && k.top >= c.top && k.right <= c.right && k.bottom <= c.bottom)
+      << "keyboard " << k.left << "," << k.top << "-" << k.right << "," << k.bottom << " in the client "
+      << c.left << "," << c.top << "-" << c.right << "," << c.bottom;
+  int differing = 0;
+  for (int32_t y = 0; y < 95; ++y)
+    for (int32_t x = 0; x < 154; ++x)
+      differing += ScreenPixel(g_shot.screen, k.left + x, k.top + y) != keyboard[static_cast<std::size_t>(y * 154 + x)];
+  EXPECT_EQ(differing, 0) << "the keyboard's pixels on the screen";
+  ExpectGolden(g_shot.screen, "tests/tools/golden", "search_240x320");
+  plat::DestroySurface(g_shot.screen);
+  g_shot.screen = nullptr;
+}
+
+// The section list's row pictures// The section list's row pictures: 9 x 9, one bit a pixel. The box of the
 // plus and the minus is the outline; inside it only the 5-pixel bars
 // through the centre are black.
 TEST(ShippedResources, RowPicturesAreNineByNineBlackOnWhite) {
