@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "content/text_resource.h"
 #include "platform/base/memory.h"
 #include "platform/base/resources.h"
@@ -43,10 +44,7 @@ std::vector<ShippedText> g_texts;
 int64_t g_decodedBytes = 0;
 uint32_t g_maxDecoded = 0;
 
-[[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "tovanel-bench: %s\n", message.c_str());
-  std::exit(EXIT_FAILURE);
-}
+using bench::Fail;
 
 void LoadShippedTexts() {
   for (uint16_t id : kTextIds) {
