@@ -47,12 +47,7 @@ constexpr char kAlphabetUtf8[] =
     "\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8\u05D9\u05DB\u05DC\u05DE\u05E0\u05E1"
     "\u05E2\u05E4\u05E6\u05E7\u05E8\u05E9\u05EA";
 
-// The process's CPU time, the clock the benchmark table's CPU column reads.
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using bench::CpuSeconds;
 
 FontChoice BenchFontChoice() { return bench::FontChoiceOfSize(kCellHeight); }
 

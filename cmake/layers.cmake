@@ -23,7 +23,9 @@ tovanel_layer(view_layout       view/layout       USES codec_glyphs)
 tovanel_layer(shell_services    shell/services    USES view_layout platform_desktop)
 tovanel_layer(view_navigation   view/navigation   USES shell_services)
 tovanel_layer(contents          contents          USES shell_services)
-tovanel_layer(shell_app         shell/app         USES view_navigation contents EXCLUDE main.cpp)
+tovanel_layer(search            search            USES view_navigation)
+tovanel_layer(shell_app         shell/app         USES view_navigation contents search
+              EXCLUDE main.cpp)
 
 # Host tools.
 tovanel_layer(tools_common      tools/common)

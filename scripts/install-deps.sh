@@ -13,6 +13,7 @@ PACKAGES="
   libfribidi-dev
   libmobi-dev
   libpango1.0-dev
+  libicu-dev
   libfreetype-dev
   libfontconfig-dev
   libpng-dev

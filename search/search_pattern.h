@@ -1,0 +1,51 @@
+// Finding the typed pattern in an article: the pattern as ArticleCode bytes,
+// the matcher that compares collation keys with `?` and `*`, and where a
+// search starts and goes on from the view's page and its current hit.
+//
+// Texts are in display order and so is the pattern: the matcher walks a
+// record's text from high offsets to low, which is reading order for the
+// right-to-left records.
+#pragma once
+
+#include <cstdint>
+
+#include "content/text_resource.h"
+
+// The longest pattern, in bytes, before its terminating 0.
+constexpr int32_t kSearchPatternMax = 33;
+
+// The byte the matcher compares: 0 for bytes it skips (the vowel points and
+// 0), the Windows-1255 letter shared by every form of a letter, and the byte
+// itself for punctuation and anything outside the article code. `*` is 42
+// and `?` 63.
+uint8_t SearchKey(uint8_t byte);
+
+// Stores the typed units in g_app.searchString as ArticleCode bytes: the
+// font's 27 Hebrew letters from its asciiBase become 97..123, any other unit
+// keeps its low byte, and a run of spaces keeps only its last one. At most
+// kSearchPatternMax units; always terminated.
+void SetSearchPattern(const char16_t* typed);
+
+// Looks for the pattern's `patternLength` bytes in begin..from, trying the
+// match that ends at `from` first and going down. Returns the match's last
+// byte with its length (back to its first byte, with the vowel points stored
+// before it) in *lengthOut, or null. `?` stands for one byte that is not
+// skipped, `*` for the shortest run between its neighbours; at either end of
+// the pattern `*` matches any run, the empty one too. A pattern of only
+// stars finds nothing.
+const uint8_t* MatchBackward(const uint8_t* begin, const uint8_t* pattern, int32_t patternLength,
+                             const uint8_t* from, int32_t* lengthOut);
+
+// Searches `text` for g_app.searchString from `startOffset`: the rest of
+// the record holding it (down to the record's first text byte), then each
+// later record from its last text byte. A match never runs across records.
+// The offset of the match's last byte (its length in *lengthOut), or 0 when
+// nothing is found or memory runs out.
+uint16_t SearchArticle(const TextBuffer& text, uint16_t startOffset, int32_t* lengthOut);
+
+// Where the next search in g_app.view starts. With the current hit on the
+// first visible line, or the view on its last page: just below the hit, or
+// at the end of the line after the first one when the hit opens the first
+// line (0, the article's start, when there is none). Otherwise, and without
+// a hit: the first visible line's last byte. 0 without a view or lines.
+uint16_t SearchStartOffset();

@@ -1,0 +1,333 @@
+#include "search/search_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/article_text.h"
+#include "content/text_resource.h"
+#include "platform/base/memory.h"
+#include "shell/state/app_globals.h"
+#include "tests/view/view_fixture.h"
+#include "tools/pack/hebrew_encoder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Display-order ArticleCode of a paragraph written in reading order.
+Bytes Display(std::string_view reading) {
+  EncodeResult r = EncodeParagraph(reading);
+  EXPECT_EQ(r.error, "") << reading;
+  return r.bytes;
+}
+
+std::string Pattern() { return reinterpret_cast<const char*>(g_app.searchString); }
+
+void SetPatternBytes(const Bytes& bytes) {
+  ASSERT_LE(bytes.size(), static_cast<size_t>(kSearchPatternMax));
+  std::memcpy(g_app.searchString, bytes.data(), bytes.size());
+  g_app.searchString[bytes.size()] = 0;
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = g_app; }
+  void TearDown() override { g_app = saved_; }
+  AppGlobals saved_;
+};
+
+TEST_F(SearchTest, PatternMapsTheFontsLettersAndKeepsOneSpaceOfARun) {
+  struct Case {
+    int32_t base;
+    std::u16string typed;
+    std::string bytes;
+  } cases[] = {
+      {kAsciiBaseUnicode, u"\u05D0\u05D1\u05EA", "ab{"},         // alef, bet, tav
+      {kAsciiBaseUnicode, u"\u05EB\u05CF", "\xEB\xCF"},          // just outside: low bytes
+      {kAsciiBaseUnicode, u"\u05B4x*?", "\xB4x*?"},              // a point typed is its low byte
+      {kAsciiBaseCodePage, u"\u00E0\u00FA\u00FB\u00DF", "a{\xFB\xDF"},
+      {kAsciiBaseLatin, u"az{|", "az{|"},
+      {kAsciiBaseLatin, u"a  b", "a b"},
+      {kAsciiBaseLatin, u"   a   b ", " a b "},
+      {kAsciiBaseLatin, u" ", " "},
+      {kAsciiBaseLatin, u"", ""},
+  };
+  for (const Case& c : cases) {
+    g_app.fontChoice.asciiBase = c.base;
+    SetSearchPattern(c.typed.c_str());
+    EXPECT_EQ(Pattern(), c.bytes) << c.base;
+  }
+}
+
+TEST_F(SearchTest, PatternStopsAfterThirtyThreeUnits) {
+  g_app.fontChoice.asciiBase = kAsciiBaseLatin;
+  auto* const sentinel = reinterpret_cast<ArticleView*>(0x5A5A5A5A);
+  g_app.view = sentinel;
+  std::memset(g_app.searchString, 0x7F, sizeof g_app.searchString);
+  const std::u16string typed(40, u'k');
+  SetSearchPattern(typed.c_str());
+  EXPECT_EQ(Pattern(), std::string(kSearchPatternMax, 'k'));
+  EXPECT_EQ(g_app.view, sentinel);
+  // A space dropped from a run still counts as a unit read.
+  const std::u16string spaced = u"  " + std::u16string(32, u'b');
+  SetSearchPattern(spaced.c_str());
+  EXPECT_EQ(Pattern(), " " + std::string(31, 'b'));
+}
+
+// One record's text, its reading-order pattern and the reading-order text of
+// the hit ("" for none). The first hit is the one nearest the reading start.
+struct MatchCase {
+  const char* text;
+  const char* pattern;
+  const char* hit;
+};
+
+void ExpectMatches(const MatchCase* cases, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const MatchCase& c = cases[i];
+    const Bytes text = Display(c.text);
+    const Bytes pattern = Display(c.pattern);
+    // An exactly sized copy, so that any read outside it is caught.
+    std::vector<uint8_t> copy(text);
+    int32_t length = -1;
+    const uint8_t* hit = MatchBackward(copy.data(), pattern.data(), static_cast<int32_t>(pattern.size()),
+                                       copy.data() + copy.size() - 1, &length);
+    if (*c.hit == 0) {
+      EXPECT_EQ(hit, nullptr) << c.text << " / " << c.pattern;
+      continue;
+    }
+    ASSERT_NE(hit, nullptr) << c.text << " / " << c.pattern;
+    ASSERT_GT(length, 0);
+    const Bytes got(hit - length + 1, hit + 1);
+    EXPECT_EQ(got, Display(c.hit)) << c.text << " / " << c.pattern;
+  }
+}
+
+TEST_F(SearchTest, LettersMatchEveryFormButFinalAndPlainStayApart) {
+  const MatchCase cases[] = {
+      {"דְּבַר־יְהוָה", "דבר", "דְּבַר"},
+      {"שָׁלוֹם שִׂים", "שלום", "שָׁלוֹם"},    // shin dot, vav with holam
+      {"שָׁלוֹם שִׂים", "שים", "שִׂים"},        // sin dot
+      {"רוּחַ גָּדוֹל", "רוח", "רוּחַ"},         // the point before the last letter is in the hit
+      {"בַּת וּבֵן", "ובן", "וּבֵן"},
+      {"מֶלֶךְ", "מלך", "מֶלֶךְ"},             // final kaf with sheva (18)
+      {"לִבְּךָ", "לבך", "לִבְּךָ"},           // final kaf with qamats (16)
+      {"לָךָּ", "לך", "לָךָּ"},                // with dagesh and qamats (17)
+      {"לָךְּ", "לך", "לָךְּ"},                // with dagesh and sheva (19)
+      {"מַלְכֵי", "מלך", ""},                  // kaf is not final kaf
+      {"מֶלֶךְ", "מלכ", ""},                   // nor final kaf kaf
+      {"מֶלֶךְ", "מלן", ""},
+      {"עַל־בֵּית", "על־בית", "עַל־בֵּית"},
+      {"עַל בֵּית", "על־בית", ""},             // punctuation is its own key
+  };
+  ExpectMatches(cases, std::size(cases));
+}
+
+TEST_F(SearchTest, WildcardsInTheMiddleAndAtTheEnds) {
+  const MatchCase cases[] = {
+      {"דְּבַר־יְהוָה", "ד?ר", "דְּבַר"},
+      {"דְּבַר־יְהוָה", "ד??ר", ""},
+      {"דְּבַר־יְהוָה", "ד*ה", "דְּבַר־יְה"},      // the shortest run
+      {"דְּבַר־יְהוָה", "ד*ו*ה", "דְּבַר־יְהוָה"},
+      {"דְּבַר־יְהוָה", "ד**ר", "דְּבַר"},          // the empty run
+      {"דְּבַר־יְהוָה", "ר*ד", ""},
+      {"שָׁלוֹם", "*לו*", "לוֹ"},
+      {"שָׁלוֹם", "*שלום*", "שָׁלוֹם"},
+      {"שָׁלוֹם", "?לו", "שָׁלוֹ"},
+      {"שָׁלוֹם", "לו?", "לוֹם"},
+      {"שָׁלוֹם", "????", "שָׁלוֹם"},
+      {"שָׁלוֹם", "?????", ""},
+      {"שָׁלוֹם", "ש?*?ם", "שָׁלוֹם"},
+      {"שָׁלוֹם", "שלום?", ""},
+      {"שָׁלוֹם", "*", ""},
+      {"שָׁלוֹם", "***", ""},
+  };
+  ExpectMatches(cases, std::size(cases));
+}
+
+TEST_F(SearchTest, PatternOfPointsOrNothingStaysInside) {
+  const Bytes text = Display("שָׁלוֹם");
+  const Bytes patterns[] = {{22}, {22, 22}, {'*', 22, '*'}, {'?', 22}, {200, '*', '?'}};
+  for (const Bytes& p : patterns) {
+    int32_t length = 0;
+    const uint8_t* hit = MatchBackward(text.data(), p.data(), static_cast<int32_t>(p.size()),
+                                       text.data() + text.size() - 1, &length);
+    if (hit) {
+      EXPECT_GE(hit - length + 1, text.data());
+      EXPECT_LT(hit, text.data() + text.size());
+    }
+  }
+  int32_t length = 0;
+  EXPECT_EQ(MatchBackward(text.data(), text.data(), 0, text.data() + 1, &length), nullptr);
+  EXPECT_EQ(MatchBackward(text.data() + 1, text.data(), 1, text.data(), &length), nullptr);
+}
+
+// An article of right-to-left records written in reading order.
+TextBuffer Article(const std::vector<std::pair<uint8_t, const char*>>& records) {
+  std::vector<view_test::Record> list;
+  for (const auto& [style, reading] : records) list.push_back({style, 0, Display(reading)});
+  return view_test::MakeText(list);
+}
+
+struct Hit {
+  uint16_t offset;
+  int32_t length;
+  bool operator==(const Hit&) const = default;
+};
+
+// Every hit from the article's start, each search going on below the last
+// hit (or in the next record when the hit began its record).
+std::vector<Hit> AllHits(const TextBuffer& text) {
+  std::vector<Hit> hits;
+  uint16_t start = 0;
+  for (int guard = 0; guard < 10000; ++guard) {
+    int32_t length = 0;
+    const uint16_t at = SearchArticle(text, start, &length);
+    if (at == 0) break;
+    hits.push_back({at, length});
+    const uint32_t first = at - length + 1;
+    ParagraphRecord r{};
+    for (uint32_t o = 0; ReadRecord(text.bytes, text.length + 2, o, &r); o = r.next)
+      if (first >= r.textOffset && first <= r.textOffset + r.textLength) break;
+    start = static_cast<uint16_t>(first == r.textOffset ? r.next : first - 1);
+  }
+  return hits;
+}
+
+TEST_F(SearchTest, SearchGoesOnFromTheLastHitAndNeverAcrossRecords) {
+  // Stored: 2..9 ב א _ ד ג _ ב א, 10 0, then style 0x15 (a point's code)
+  // and metrics 0, 13..14 ו ה, 15 0, 0x15 0, 18..20 : ב א. Between the
+  // records lie only bytes the matcher skips: the record edge must stop it.
+  TextBuffer text = Article({{0x91, "אב גד אב"}, {0x15, "הו"}, {0x15, "אב:"}});
+  SetPatternBytes(Display("אב"));
+  const std::vector<Hit> expected = {{9, 2}, {3, 2}, {20, 2}};
+  EXPECT_EQ(AllHits(text), expected);
+  int32_t length = 0;
+  EXPECT_EQ(SearchArticle(text, 10, &length), 9);   // on the first record's terminator
+  EXPECT_EQ(SearchArticle(text, 11, &length), 20);  // on the second record's style byte
+  EXPECT_EQ(SearchArticle(text, 19, &length), 0);   // below the last one
+  EXPECT_EQ(SearchArticle(text, 22, &length), 0);   // past every record
+  EXPECT_EQ(SearchArticle(text, 0xFFFF, &length), 0);
+
+  const Bytes across[] = {{'a', 'f'}, {'e', ':'}, {'b', 'a', 'f', 'e'}, {'a', '*', 'e'}, {'a', '?', 'e'}};
+  for (const Bytes& p : across) {
+    SetPatternBytes(p);
+    EXPECT_EQ(SearchArticle(text, 0, &length), 0) << p.size();
+  }
+  plat::MemFree(text.bytes);
+
+  // The same bytes in one record do match.
+  TextBuffer joined = Article({{0x11, "הואב"}});  // stored ב א ו ה
+  SetPatternBytes({'a', 'f'});
+  EXPECT_EQ(SearchArticle(joined, 0, &length), 4);
+  EXPECT_EQ(length, 2);
+  SetPatternBytes({'a', '?'});
+  EXPECT_EQ(SearchArticle(joined, 0, &length), 4);
+  plat::MemFree(joined.bytes);
+}
+
+// Consonants of a reading-order paragraph: points and marks removed.
+std::string Consonants(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+    if (n == 2) {
+      const unsigned cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+      const bool punctuation = cp == 0x5BE || cp == 0x5C0 || cp == 0x5C3 || cp == 0x5C6;
+      if (cp >= 0x591 && cp <= 0x5C7 && !punctuation) {
+        i += n;
+        continue;
+      }
+    }
+    out.append(utf8, i, n);
+    i += n;
+  }
+  return out;
+}
+
+size_t CountIn(const std::string& haystack, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size()))
+    ++count;
+  return count;
+}
+
+TEST_F(SearchTest, ShippedArticlesGiveEveryOccurrenceOfAWord) {
+  for (int32_t article : {1, 5, 11}) {
+    TextBuffer text = LoadTextResource(article, nullptr);
+    ASSERT_NE(text.bytes, nullptr);
+    for (const char* word : {"יהוה", "ישראל", "מלך"}) {
+      size_t expected = 0;
+      ParagraphRecord r{};
+      for (uint32_t o = 0; ReadRecord(text.bytes, text.length + 2, o, &r); o = r.next)
+        expected += CountIn(Consonants(DecodeParagraph(text.bytes + r.textOffset, r.textLength)), word);
+      SetPatternBytes(Display(word));
+      const std::vector<Hit> hits = AllHits(text);
+      EXPECT_EQ(hits.size(), expected) << article << " " << word;
+      for (const Hit& h : hits) {
+        const std::string found = DecodeParagraph(text.bytes + h.offset - h.length + 1, h.length);
+        EXPECT_EQ(Consonants(found), word) << article;
+      }
+    }
+    ReleaseText(&text);
+  }
+}
+
+class SearchStartTest : public view_test::ViewFixture {
+ protected:
+  void SetUp() override {
+    StartSurface(400, 300);
+    MakeView(100, 200);
+    UseTestWidths(0x11);
+    TextBuffer text = Article({{0x91, "אבגד הוזח טיכל מנסע פצקר שתאב"}, {0x11, "גדהו זחטי כלמנ"}});
+    ASSERT_EQ(LayoutArticle(view_, text, true), 0);
+    for (int i = 0; i < view_->lineCount; ++i)
+      if (view_->lines[i].style & StyleBlankAfter) blank_ = i;
+    // Lines of the first record, the empty line after it, then the second's.
+    ASSERT_GE(blank_, 1);
+    ASSERT_GE(view_->lineCount, blank_ + 2);
+    g_app.view = view_;
+  }
+  int32_t EndOf(int line) const { return view_->lines[line].textOffset + view_->lines[line].length; }
+  int32_t A(int line) const { return view_->lines[line].textOffset; }
+  int blank_ = -1;
+};
+
+TEST_F(SearchStartTest, StartsAtTheFirstLineOrNextToTheHit) {
+  const int last = view_->lineCount - 1;
+  const int32_t pastLastPage = blank_ + 2;
+  struct Case {
+    const char* what;
+    int32_t topLine, lastPageStart, hitStart, hitEnd, expected;
+  } cases[] = {
+      {"hit below the page: the first line's end", 0, pastLastPage, A(1), A(1) + 1, EndOf(0) - 1},
+      {"hit on the first line: before it", 0, pastLastPage, A(0) + 1, A(0) + 2, A(0)},
+      {"hit ending where the line ends", 0, pastLastPage, EndOf(0) - 1, EndOf(0), EndOf(0) - 2},
+      {"hit opening the first line: the next line's end", 0, pastLastPage, A(0), A(0) + 1, EndOf(1)},
+      {"on the empty line: the next record's line", blank_ + 1, pastLastPage, A(0), A(0) + 1,
+       EndOf(blank_ + 1) - 1},
+      {"last page: before the hit wherever it is", blank_ + 2, blank_ + 2, A(0), A(0) + 1,
+       A(0) - 1},
+      {"hit opening the last line", last + 1, last + 1, A(last), A(last) + 1, 0},
+      {"no hit", 0, pastLastPage, 0, 0, EndOf(0) - 1},
+      {"no hit, last page", blank_ + 2, blank_ + 2, 0, 0, EndOf(blank_ + 1) - 1},
+      {"topLine past the end: the last page", 200, blank_ + 2, 0, 0, EndOf(blank_ + 1) - 1},
+  };
+  for (const Case& c : cases) {
+    view_->topLine = static_cast<uint16_t>(c.topLine);
+    view_->lastPageStart = static_cast<uint16_t>(c.lastPageStart);
+    view_->hitStart = static_cast<uint16_t>(c.hitStart);
+    view_->hitEnd = static_cast<uint16_t>(c.hitEnd);
+    EXPECT_EQ(SearchStartOffset(), c.expected) << c.what;
+  }
+  g_app.view = nullptr;
+  EXPECT_EQ(SearchStartOffset(), 0);
+}
+
+}  // namespace
