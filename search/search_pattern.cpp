@@ -171,5 +171,15 @@ uint16_t SearchStartOffset() {
     const LineRecord* next = line + 1;
     return next->style != 0 ? static_cast<uint16_t>(next->textOffset + next->length) : 0;
   }
+  // A hit that opens its record's text has nothing of its record below it:
+  // the byte before it is the record's header, from which the record would
+  // be searched whole again and the same hit found. Go on at the next record.
+  ParagraphRecord r{};
+  const uint32_t size = view->text.length;
+  for (uint32_t offset = 0; view->text.bytes && ReadRecord(view->text.bytes, size, offset, &r);
+       offset = r.next) {
+    if (r.textOffset == view->hitStart) return static_cast<uint16_t>(r.next);
+    if (r.textOffset > view->hitStart) break;
+  }
   return static_cast<uint16_t>(view->hitStart - 1);
 }

@@ -3,6 +3,7 @@
 #include "contents/bookmarks.h"
 #include "contents/contents_dialog.h"
 #include "platform/window/window.h"
+#include "search/search_command.h"
 #include "shell/app/main_window.h"
 #include "shell/services/bar.h"
 #include "shell/services/settings.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr uint16_t kCommandOpenContents = 107;  // no menu item sends it
 constexpr uint16_t kCommandNextArticle = 109;
 constexpr uint16_t kCommandPreviousArticle = 110;
+constexpr uint16_t kCommandSearch = 116;
+constexpr uint16_t kCommandSearchAgain = 117;
 constexpr uint16_t kCommandExit = 40005;
 
 }  // namespace
@@ -26,6 +29,12 @@ int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
       return 0;
     case kCommandPreviousArticle:
       StepArticle(window, -1);
+      return 0;
+    case kCommandSearch:
+      OpenSearchDialog();
+      return 0;
+    case kCommandSearchAgain:
+      SearchAgain(g_app.mainWindow);
       return 0;
     case kCommandOpenContents:
     case kCommandChooseArticle: {

@@ -7,6 +7,7 @@
 #include "platform/desktop/handheld_shell.h"
 #include "platform/graphics/graphics.h"
 #include "platform/window/window.h"
+#include "search/search_command.h"
 #include "shell/app/commands.h"
 #include "shell/services/bar.h"
 #include "shell/services/settings.h"
@@ -49,8 +50,11 @@ intptr_t OnActivate(plat::PlatWindow* window, uint32_t message, uintptr_t wParam
 }
 
 intptr_t OnKeyDown(plat::PlatWindow* window, uintptr_t key) {
-  // Enter is taken: it will repeat the last search, which the reader does not have yet.
-  if (key == plat::KeyEnter) return 0;
+  // Enter repeats the last search.
+  if (key == plat::KeyEnter) {
+    if (g_app.searchString[0]) SearchAgain(window);
+    return 0;
+  }
   return HandleViewKey(window, static_cast<uint32_t>(key)) ? 0 : 1;
 }
 

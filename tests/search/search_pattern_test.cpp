@@ -315,6 +315,10 @@ TEST_F(SearchStartTest, StartsAtTheFirstLineOrNextToTheHit) {
       {"last page: before the hit wherever it is", blank_ + 2, blank_ + 2, A(0), A(0) + 1,
        A(0) - 1},
       {"hit opening the last line", last + 1, last + 1, A(last), A(last) + 1, 0},
+      // The first record's last line in reading order opens its text; its
+      // first line ends at the record's terminating 0.
+      {"hit opening its record's text: the next record", blank_ + 2, blank_ + 2, A(blank_),
+       A(blank_) + 1, EndOf(0) + 1},
       {"no hit", 0, pastLastPage, 0, 0, EndOf(0) - 1},
       {"no hit, last page", blank_ + 2, blank_ + 2, 0, 0, EndOf(blank_ + 1) - 1},
       {"topLine past the end: the last page", 200, blank_ + 2, 0, 0, EndOf(blank_ + 1) - 1},

@@ -1,0 +1,210 @@
+#include "search/search_command.h"
+
+#include <cstring>
+
+#include "codec/mapping/article_code.h"
+#include "content/text_resource.h"
+#include "platform/base/memory.h"
+#include "platform/base/message_box.h"
+#include "platform/desktop/handheld_shell.h"
+#include "platform/graphics/graphics.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialog.h"
+#include "platform/window/screen.h"
+#include "platform/window/window.h"
+#include "search/search_pattern.h"
+#include "shell/services/bar.h"
+#include "shell/state/app_globals.h"
+#include "view/layout/layout.h"
+#include "view/layout/paint.h"
+#include "view/navigation/navigation.h"
+
+const char kKeyboardLetters[] = "abcdefghijlkmonqprsutwvxyz{";
+
+namespace {
+
+constexpr int32_t kKeyColumns = 9;
+constexpr int32_t kLetterRows = 3;
+constexpr int32_t kSpaceFirstColumn = 2;
+constexpr int32_t kSpaceLastColumn = 6;
+
+// What the dialog keeps while it is open.
+struct SearchDialogState {
+  plat::Font* font;  // the edit box's, owned
+  int32_t baseX, baseY;
+};
+SearchDialogState g_search;
+
+// Shows the match ending at `offset` (its last byte) of `length` bytes in
+// the view: its line on top as far as the last page allows, highlighted,
+// with the title banner.
+int ShowMatch(ArticleView* view, uint16_t offset, int32_t length) {
+  ScrollToTextOffset(view, offset);
+  RepaintArticleView(g_app.mainWindow, kPaintAll);
+  view->hitStart = static_cast<uint16_t>(offset - length + 1);
+  view->hitEnd = static_cast<uint16_t>(offset + 1);
+  PaintView(view, true);
+  UpdateBookmarkCheck(kCheckSet);
+  DrawTitleBanner(view);
+  return 1;
+}
+
+uint16_t NextArticle(uint16_t n) { return n >= kArticleCount ? 1 : static_cast<uint16_t>(n + 1); }
+
+// Lowers the input panel and its button, as the dialog closes.
+void LowerInputPanel() {
+  plat::ShowInputPanel(false);
+  if (g_app.mainWindow) plat::SetFullScreenState(g_app.mainWindow, plat::FullScreenHideInputPanelButton);
+}
+
+void OnInitDialog(plat::PlatWindow* dialog) {
+  const auto length = static_cast<int32_t>(
+      strnlen(reinterpret_cast<const char*>(g_app.searchString), kSearchStringBytes - 1));
+  char16_t* typed = ConvertArticleText(g_app.searchString, length, nullptr, nullptr);
+  if (!plat::DialogUnits(dialog, &g_search.baseX, &g_search.baseY)) {
+    const uint32_t units = plat::DialogBaseUnits();
+    g_search.baseX = plat::LowWord(units);
+    g_search.baseY = plat::HighWord(units);
+  }
+  plat::FontDescription desc{};
+  std::memcpy(desc.faceName, g_app.fontChoice.faceName, sizeof desc.faceName);
+  desc.faceName[31] = 0;
+  desc.height = g_app.fontChoice.size;
+  g_search.font = plat::CreateFontFromDescription(&desc);
+  if (g_search.font) {
+    plat::SendItemMessage(dialog, kSearchEditId, plat::MsgSetFont,
+                          reinterpret_cast<uintptr_t>(g_search.font), 1);
+  }
+  plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetLimit, kSearchPatternUnits, 0);
+  // Letters typed on a desktop keyboard arrive in reading order; inserted
+  // leftward they build display order, as the picture's keys do.
+  plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetTypingLeftward, 1, 0);
+  plat::SetItemText(dialog, kSearchEditId, typed ? typed : u"");
+  plat::MemFree(typed);
+  plat::SetTextInput(true);
+}
+
+void OnOk(plat::PlatWindow* dialog) {
+  char16_t typed[kSearchPatternUnits + 1] = {};
+  plat::ItemText(dialog, kSearchEditId, typed, kSearchPatternUnits + 1);
+  SetSearchPattern(typed);
+  if (g_app.searchString[0] && !SearchAgain(dialog)) {
+    // Not found: the text is selected for typing over.
+    plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetSelection, 0, -1);
+    plat::SetFocusWindow(plat::DialogItem(dialog, kSearchEditId));
+    return;
+  }
+  plat::EndDialog(dialog, plat::CommandOk);
+  LowerInputPanel();
+}
+
+void OnActivate(uintptr_t wParam) {
+  const uint16_t state = plat::LowWord(wParam);
+  if (state == plat::ActivateOff) return;
+  if (g_allowSipInHebrewSearch && g_app.mainWindow)
+    plat::SetFullScreenState(g_app.mainWindow, plat::FullScreenShowInputPanelButton);
+  if (state == plat::ActivateOn && g_fullScreen && g_taskBarWindow)
+    plat::ApplyShowMode(g_taskBarWindow, plat::ShowHide);
+}
+
+}  // namespace
+
+int SearchAgain(plat::PlatWindow* owner) {
+  if (g_app.searchString[0] == 0) return 0;
+  ArticleView* view = g_app.view;
+  // Without a view there is nowhere to show a match.
+  if (!view) return 0;
+  int32_t length = 0;
+  if (view->text.bytes) {
+    if (const uint16_t r = SearchArticle(view->text, SearchStartOffset(), &length))
+      return ShowMatch(view, r, length);
+  }
+  const uint16_t current = g_app.currentArticle;
+  for (uint16_t i = NextArticle(current); i != current; i = NextArticle(i)) {
+    TextBuffer text = LoadTextResource(i, nullptr);
+    if (!text.bytes) continue;
+    const uint16_t r = SearchArticle(text, 0, &length);
+    if (!r) {
+      ReleaseText(&text);
+      continue;
+    }
+    SelectArticle(i);
+    // The view takes the text over (or releases it when it cannot).
+    if (LayoutArticle(view, text, true) != LayoutDone) return 0;
+    return ShowMatch(view, r, length);
+  }
+  if (view->text.bytes) {
+    if (const uint16_t r = SearchArticle(view->text, 0, &length)) return ShowMatch(view, r, length);
+  }
+  plat::ShowMessageBox(owner, u"Not Found!", u"Tovanel (Vowels)", plat::MsgBoxOk);
+  return 0;
+}
+
+void OpenSearchDialog() {
+  plat::RunDialogResource(kSearchDialogId, g_app.mainWindow, SearchDialogProc, 0);
+}
+
+intptr_t SearchDialogProc(plat::PlatWindow* dialog, uint32_t message, uintptr_t wParam,
+                          intptr_t lParam) {
+  switch (message) {
+    case plat::MsgInitDialog:
+      OnInitDialog(dialog);
+      return 1;
+    case plat::MsgCommand:
+      if (plat::LowWord(wParam) == plat::CommandOk) {
+        OnOk(dialog);
+        return 1;
+      }
+      if (plat::LowWord(wParam) == plat::CommandCancel) {
+        plat::EndDialog(dialog, plat::CommandCancel);
+        LowerInputPanel();
+        return 1;
+      }
+      return 0;
+    case plat::MsgActivate:
+      OnActivate(wParam);
+      return 0;
+    case plat::MsgDestroy:
+      plat::DeleteFont(g_search.font);
+      g_search.font = nullptr;
+      return 1;
+    case plat::MsgStylusDown:
+      return KeyboardHitTest(dialog, plat::LowWord(static_cast<uintptr_t>(lParam)),
+                             plat::HighWord(static_cast<uintptr_t>(lParam)));
+    default:
+      return 0;
+  }
+}
+
+int KeyboardHitTest(plat::PlatWindow* dialog, int32_t x, int32_t y) {
+  const int32_t dx = x - g_search.baseX * kKeyboardLeftUnits / 4;
+  const int32_t dy = y - g_search.baseY * kKeyboardTopUnits / 8;
+  if (dx < 0 || dy < 0 || dy >= kKeyboardHeight || dx >= kKeyboardWidth) return 1;
+  const int32_t row = dy / kKeyHeight, column = dx / kKeyWidth;
+  int32_t position = 0;
+  if (row < kLetterRows) {
+    position = (row + 1) * kKeyColumns - column;
+  } else if (column < kSpaceFirstColumn || column > kSpaceLastColumn) {
+    return 1;
+  }
+  InsertKeyboardKey(dialog, position);
+  return 0;
+}
+
+void InsertKeyboardKey(plat::PlatWindow* dialog, int32_t position) {
+  if (position < 0 || position > kLetterRows * kKeyColumns) return;
+  char16_t key[2] = {u' ', 0};
+  if (position > 0) {
+    const auto letter = static_cast<uint8_t>(kKeyboardLetters[position - 1]);
+    key[0] = static_cast<char16_t>(letter + g_app.fontChoice.asciiBase - kFirstLetterCode);
+  }
+  // A full box takes nothing, and the caret stays where it is.
+  if (plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditReplaceSelection, 1,
+                            reinterpret_cast<intptr_t>(key)) == 0) {
+    return;
+  }
+  int32_t start = 0;
+  plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditGetSelection,
+                        reinterpret_cast<uintptr_t>(&start), 0);
+  plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetSelection, start - 1, start - 1);
+}

@@ -1,0 +1,34 @@
+// The search commands: Search Again over the article on screen, the
+// following articles and the current one from its beginning; the search
+// dialog with its edit box and the picture of the Hebrew keyboard.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+struct PlatWindow;
+}
+
+constexpr uint16_t kSearchDialogId = 115;
+constexpr uint16_t kSearchEditId = 1013;
+constexpr int32_t kSearchPatternUnits = 33;  // the edit box's limit
+
+// The keyboard picture: three rows of nine keys, right to left, and a
+// space bar under columns 2..6.
+constexpr int32_t kKeyWidth = 17;
+constexpr int32_t kKeyHeight = 25;
+constexpr int32_t kKeyboardWidth = 153;  // the columns that hold keys
+constexpr int32_t kKeyboardHeight = 95;
+constexpr int32_t kKeyboardLeftUnits = 7;   // the picture's place in dialog units
+constexpr int32_t kKeyboardTopUnits = 71;
+extern const char kKeyboardLetters[];  // ArticleCode of positions 1..27
+
+// 1 when a match was found and shown. `owner` owns "Not Found!".
+int SearchAgain(plat::PlatWindow* owner);
+void OpenSearchDialog();
+intptr_t SearchDialogProc(plat::PlatWindow* dialog, uint32_t message, uintptr_t wParam,
+                          intptr_t lParam);
+// 0 when (x, y) lies on a key and its character was inserted, else 1.
+int KeyboardHitTest(plat::PlatWindow* dialog, int32_t x, int32_t y);
+// Inserts the character of key position 0..27 left of the caret.
+void InsertKeyboardKey(plat::PlatWindow* dialog, int32_t position);
