@@ -81,6 +81,8 @@ void OnInitDialog(plat::PlatWindow* dialog) {
   plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetTypingLeftward, 1, 0);
   plat::SetItemText(dialog, kSearchEditId, typed ? typed : u"");
   plat::MemFree(typed);
+  // The last pattern is selected, so that typing replaces it.
+  plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetSelection, 0, -1);
   plat::SetTextInput(true);
 }
 
