@@ -55,6 +55,7 @@ class Reader : public ::testing::Test {
   void TearDown() override {
     if (plat::IsLiveWindow(window_)) Close();
     plat::StopScreen();
+    plat::SetMessageBoxAutoAnswer(0);
     unsetenv("TOVANEL_REGISTRY");
     unsetenv("XDG_RUNTIME_DIR");
     fs::remove_all(dir_);
@@ -672,6 +673,7 @@ TEST_F(Reader, ANewScreenSizeRefitsTheViewAndTheBottomBar) {
 TEST_F(Reader, SearchAgainWrapsFromTwelveToOne) {
   Store("\"Lesson\"=dword:0000000c\n");
   Start();
+  plat::SetMessageBoxAutoAnswer(plat::MsgAnswerOk);  // a wrong "Not Found!" must not wait
   Pattern(u"והיא");
   for (uint16_t article : {12, 1, 11, 12}) {
     Command(117);
@@ -693,6 +695,7 @@ TEST_F(Reader, AMatchAboveTheViewIsFoundOnlyAfterTheOtherArticles) {
     SCOPED_TRACE(c.article);
     Store("\"Lesson\"=dword:00000005\n");
     Start();
+    plat::SetMessageBoxAutoAnswer(plat::MsgAnswerOk);
     Key(plat::KeyEnd);
     ASSERT_EQ(Top(), g_app.view->lastPageStart);
     Pattern(c.word);
@@ -710,6 +713,7 @@ TEST_F(Reader, AMatchAboveTheViewIsFoundOnlyAfterTheOtherArticles) {
 TEST_F(Reader, EnterRepeatsTheSearchOnlyWithAPattern) {
   Store("\"Lesson\"=dword:00000007\n\"LastPosition\"=dword:00000003\n");
   Start();
+  plat::SetMessageBoxAutoAnswer(plat::MsgAnswerOk);
   Key(plat::KeyEnter);
   EXPECT_EQ(g_app.currentArticle, 7);
   EXPECT_EQ(Top(), 3);
@@ -727,7 +731,6 @@ TEST_F(Reader, SearchAgainForAWordFoundNowhereSaysSo) {
   Pattern(u"אוטובוס");
   plat::SetMessageBoxAutoAnswer(plat::MsgAnswerOk);
   Command(117);
-  plat::SetMessageBoxAutoAnswer(0);
   const std::vector<plat::ShownMessage> shown = plat::TakeShownMessages();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, u"Not Found!");
