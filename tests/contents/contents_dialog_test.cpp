@@ -20,37 +20,21 @@
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
 #include "tests/common/golden.h"
+#include "tests/common/stepping_dialog.h"
 
 namespace {
 
-using Step = std::function<void(plat::Window)>;
+using stepping::Step;
+using stepping::Steps;
 
 constexpr char16_t kOwnerClass[] = u"Contents Test Owner";
 constexpr uint16_t kArticle = 5;
 
-std::vector<Step>& Steps() {
-  static std::vector<Step> steps;
-  return steps;
-}
-std::size_t g_stepsRun = 0;
 bool g_ownerSteps = false;  // the owner runs the steps, not the dialog's procedure
-
-// Runs step wParam, then queues the next one behind whatever input the step
-// queued; the dialog ends after the last.
-void RunStep(plat::Window w, uintptr_t index) {
-  if (index >= Steps().size()) {
-    plat::EndDialog(w, plat::CommandOk);
-    return;
-  }
-  Steps()[index](w);
-  ++g_stepsRun;
-  if (!::testing::Test::HasFatalFailure()) plat::PostToWindow(w, plat::MsgUser, index + 1, 0);
-}
 
 intptr_t SteppingProc(plat::Window w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   const intptr_t r = ContentsDialogProc(w, message, wParam, lParam);
-  if (message == plat::MsgInitDialog) plat::PostToWindow(w, plat::MsgUser, 0, 0);
-  if (message == plat::MsgUser) RunStep(w, wParam);
+  stepping::AfterDialogProc(w, message, wParam);
   return r;
 }
 
@@ -61,7 +45,7 @@ intptr_t OwnerProc(plat::Window w, uint32_t message, uintptr_t wParam, intptr_t 
     plat::PostToWindow(w, plat::MsgUser, 0, 0);
   if (message == plat::MsgUser && wParam < Steps().size()) {
     Steps()[wParam](plat::FrontWindow());
-    ++g_stepsRun;
+    ++stepping::StepsRun();
     plat::PostToWindow(w, plat::MsgUser, wParam + 1, 0);
   }
   return plat::DefaultWindowProc(w, message, wParam, lParam);
@@ -84,23 +68,7 @@ class ContentsDialogTest : public ::testing::Test {
     g_app = saved_;
   }
   void Start(int32_t width, int32_t height) {
-    plat::PlatformOptions o;
-    o.headless = true;
-    o.screenWidth = width;
-    o.screenHeight = height;
-    ASSERT_TRUE(plat::StartScreen(o).ok);
-    plat::WindowClassDescription c{};
-    c.name = kOwnerClass;
-    c.proc = OwnerProc;
-    c.background = plat::GetStockBrush(plat::StockWhiteBrush);
-    plat::AddWindowClass(&c);
-    plat::WindowDescription d{};
-    d.className = kOwnerClass;
-    d.title = u"Owner";
-    d.style = plat::WinStylePopup | plat::WinStyleVisible;
-    d.width = width;
-    d.height = height;
-    owner_ = plat::OpenWindow(&d);
+    owner_ = stepping::StartScreenWithOwner(width, height, kOwnerClass, OwnerProc);
     ASSERT_NE(owner_, nullptr);
     for (int i = 0; i < kRowBitmapCount; ++i)
       g_app.rowBitmaps[i] = plat::LoadBitmapResource(static_cast<uint16_t>(kRowBitmapFirstId + i));
@@ -127,25 +95,23 @@ class ContentsDialogTest : public ::testing::Test {
   }
   // Runs the dialog through the test's procedure, one step per message.
   intptr_t RunSteps(std::vector<Step> steps) {
-    Steps() = std::move(steps);
+    stepping::Begin(std::move(steps));
     ContentsDialogState* d = ContentsDialog();
     *d = ContentsDialogState{};
     d->result = d->currentArticle = kArticle;
     d->fontChoice = &g_app.fontChoice;
-    g_stepsRun = 0;
     g_ownerSteps = false;
     const intptr_t r = plat::RunDialogResource(kContentsDialogId, owner_, SteppingProc, 0);
-    EXPECT_EQ(r, plat::CommandOk);
-    EXPECT_EQ(g_stepsRun, Steps().size()) << "every step ran";
+    EXPECT_EQ(r, stepping::kStepsDone);
+    EXPECT_EQ(stepping::StepsRun(), Steps().size()) << "every step ran";
     return r;
   }
   // The real entry, with the steps run from the owner once the dialog is up.
   uint16_t Open(std::vector<Step> steps) {
-    Steps() = std::move(steps);
-    g_stepsRun = 0;
+    stepping::Begin(std::move(steps));
     g_ownerSteps = true;
     const uint16_t r = OpenContentsDialog(nullptr, owner_, kArticle, &g_app.fontChoice);
-    EXPECT_EQ(g_stepsRun, Steps().size()) << "every step ran";
+    EXPECT_EQ(stepping::StepsRun(), Steps().size()) << "every step ran";
     return r;
   }
   static ContentsList* List() { return ContentsDialog()->list; }

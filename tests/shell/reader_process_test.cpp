@@ -161,6 +161,60 @@ TEST_F(ReaderProcess, AScriptChoosesAnArticleFromTheContents) {
   EXPECT_NE(registry.find("\"Lesson\"=dword:00000007"), std::string::npos) << registry;
 }
 
+// A dword the exit wrote, or -1 when it is missing.
+long SavedNumber(const std::string& registry, const std::string& name) {
+  const std::string key = "\"" + name + "\"=dword:";
+  const std::size_t at = registry.find(key);
+  return at == std::string::npos ? -1 : std::stol(registry.substr(at + key.size(), 8), nullptr, 16);
+}
+
+constexpr char kLessonThreeInFrankRuehl[] =
+    "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n"
+    "\"Lesson\"=dword:00000003\n\"FontName\"=\"Frank Ruehl CLM\"\n\"FontSize\"=dword:00000014\n";
+
+// The search dialog from a script: a word typed into its edit and Enter
+// show the one place holding it, and the exit saves the article and the
+// pattern (display order: yod, tav, mem, alef).
+TEST_F(ReaderProcess, TheSearchDialogShowsTheMatchAndTheExitSavesIt) {
+  Write("registry.reg", kLessonThreeInFrankRuehl);
+  const std::string shot = Path("found.png");
+  const std::string script =
+      Write("search.txt", "command 116\ntext אמתי\nkey Enter\nscreenshot " + shot + "\nquit\n");
+  EXPECT_EQ(Run({"--headless", "--screen", "240x320", "--script", script}), 0) << Read(Path("stderr-0"));
+  EXPECT_TRUE(fs::exists(shot));
+  const std::string registry = Read(Path("registry.reg"));
+  EXPECT_EQ(SavedNumber(registry, "Lesson"), 5) << registry;
+  EXPECT_NE(registry.find("\"SearchString\"=hex:6a,7b,6f,61,00"), std::string::npos) << registry;
+}
+
+// F3 goes on to the next place holding the word.
+TEST_F(ReaderProcess, SearchAgainMovesToTheNextMatch) {
+  const std::string first = "command 116\ntext לאמר\nkey Enter\n";
+  long places[2][2] = {};
+  for (int run = 0; run < 2; ++run) {
+    Write("registry.reg", kLessonThreeInFrankRuehl);
+    const std::string script = Write("search.txt", first + (run ? "key F3\n" : "") + "quit\n");
+    EXPECT_EQ(Run({"--headless", "--screen", "240x320", "--script", script}), 0)
+        << Read(Path("stderr-" + std::to_string(run)));
+    const std::string registry = Read(Path("registry.reg"));
+    places[run][0] = SavedNumber(registry, "Lesson");
+    places[run][1] = SavedNumber(registry, "LastPosition");
+    ASSERT_GT(places[run][0], 0) << registry;
+    ASSERT_GE(places[run][1], 0) << registry;
+  }
+  EXPECT_TRUE(places[0][0] != places[1][0] || places[0][1] < places[1][1])
+      << "first " << places[0][0] << ":" << places[0][1] << ", again " << places[1][0] << ":" << places[1][1];
+}
+
+TEST_F(ReaderProcess, AWordFoundNowhereSaysNotFound) {
+  Write("registry.reg", kLessonThreeInFrankRuehl);
+  const std::string script =
+      Write("search.txt", "command 116\ntext אוטובוס\nkey Enter\nkey Enter\nkey Escape\nquit\n");
+  EXPECT_EQ(Run({"--headless", "--screen", "240x320", "--script", script}), 0) << Read(Path("stderr-0"));
+  EXPECT_NE(Read(Path("stderr-0")).find("Not Found!"), std::string::npos) << Read(Path("stderr-0"));
+  EXPECT_EQ(SavedNumber(Read(Path("registry.reg")), "Lesson"), 3);
+}
+
 // From too little memory to start at all up to enough: the reader never
 // dies by a signal (inside fontconfig, or by an exception); it ends with
 // status 0, saying so when memory ran short (or 1 when it could not start).

@@ -20,6 +20,8 @@
 #include "platform/widgets/menu.h"
 #include "platform/window/screen.h"
 #include "platform/window/window.h"
+#include "search/search_pattern.h"
+#include "tests/search/hit_line.h"
 #include "shell/app/main_window.h"
 #include "shell/services/bar.h"
 #include "shell/services/settings.h"
@@ -53,6 +55,7 @@ class Reader : public ::testing::Test {
   void TearDown() override {
     if (plat::IsLiveWindow(window_)) Close();
     plat::StopScreen();
+    plat::SetMessageBoxAutoAnswer(0);
     unsetenv("TOVANEL_REGISTRY");
     unsetenv("XDG_RUNTIME_DIR");
     fs::remove_all(dir_);
@@ -119,6 +122,10 @@ class Reader : public ::testing::Test {
     return info.pos;
   }
   static int32_t Top() { return g_app.view->topLine; }
+  // The search pattern of a word given in reading order.
+  static void Pattern(std::u16string reading) {
+    SetSearchPattern(std::u16string(reading.rbegin(), reading.rend()).c_str());
+  }
   static int32_t Full() { return g_app.view->linesDrawn - 1; }
   static int32_t Half() { return g_app.view->linesDrawn / 2; }
 
@@ -659,6 +666,78 @@ TEST_F(Reader, ANewScreenSizeRefitsTheViewAndTheBottomBar) {
   EXPECT_EQ(g_app.view->width, client.right);
   EXPECT_EQ(g_app.view->height, 480 - g_app.barHeight);
   EXPECT_EQ(ScrollPosition(), Top());
+}
+
+// Search Again (117) goes on from the view's place through the following
+// articles, wrapping from 12 to 1, and the current one's start comes last.
+TEST_F(Reader, SearchAgainWrapsFromTwelveToOne) {
+  Store("\"Lesson\"=dword:0000000c\n");
+  Start();
+  plat::SetMessageBoxAutoAnswer(plat::MsgAnswerOk);  // a wrong "Not Found!" must not wait
+  Pattern(u"והיא");
+  for (uint16_t article : {12, 1, 11, 12}) {
+    Command(117);
+    EXPECT_EQ(g_app.currentArticle, article);
+    EXPECT_GE(HitRow(g_app.view), 0) << "article " << article;
+  }
+  EXPECT_TRUE(plat::TakeShownMessages().empty());
+}
+
+TEST_F(Reader, AMatchAboveTheViewIsFoundOnlyAfterTheOtherArticles) {
+  struct Case {
+    std::u16string word;
+    uint16_t article;
+  } cases[] = {
+      {u"לאמר", 6},  // 5 holds it too, but only above its last page
+      {u"אמתי", 5},  // only in 5: found last, from its start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.article);
+    Store("\"Lesson\"=dword:00000005\n");
+    Start();
+    plat::SetMessageBoxAutoAnswer(plat::MsgAnswerOk);
+    Key(plat::KeyEnd);
+    ASSERT_EQ(Top(), g_app.view->lastPageStart);
+    Pattern(c.word);
+    Command(117);
+    EXPECT_EQ(g_app.currentArticle, c.article);
+    const int32_t row = HitRow(g_app.view);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Top(), std::min<int32_t>(row, g_app.view->lastPageStart)) << "the match's line on top";
+    EXPECT_EQ(ScrollPosition(), Top());
+    Stop();
+  }
+  EXPECT_TRUE(plat::TakeShownMessages().empty());
+}
+
+TEST_F(Reader, EnterRepeatsTheSearchOnlyWithAPattern) {
+  Store("\"Lesson\"=dword:00000007\n\"LastPosition\"=dword:00000003\n");
+  Start();
+  plat::SetMessageBoxAutoAnswer(plat::MsgAnswerOk);
+  Key(plat::KeyEnter);
+  EXPECT_EQ(g_app.currentArticle, 7);
+  EXPECT_EQ(Top(), 3);
+  EXPECT_EQ(HitRow(g_app.view), -1);
+  Pattern(u"אמתי");
+  Key(plat::KeyEnter);
+  EXPECT_EQ(g_app.currentArticle, 5);
+  EXPECT_GE(HitRow(g_app.view), 0);
+  EXPECT_TRUE(plat::TakeShownMessages().empty());
+}
+
+TEST_F(Reader, SearchAgainForAWordFoundNowhereSaysSo) {
+  Store("\"Lesson\"=dword:00000007\n\"LastPosition\"=dword:00000003\n");
+  Start();
+  Pattern(u"אוטובוס");
+  plat::SetMessageBoxAutoAnswer(plat::MsgAnswerOk);
+  Command(117);
+  const std::vector<plat::ShownMessage> shown = plat::TakeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"Not Found!");
+  EXPECT_EQ(shown[0].caption, u"Tovanel (Vowels)");
+  EXPECT_EQ(shown[0].owner, window_);
+  EXPECT_EQ(g_app.currentArticle, 7);
+  EXPECT_EQ(Top(), 3);
 }
 
 }  // namespace

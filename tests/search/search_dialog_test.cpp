@@ -1,0 +1,277 @@
+// The search dialog on a headless screen: the keyboard picture's keys and
+// the places around them, taps going through the picture to the dialog, the
+// edit's limit, OK finding a word in another article or saying it is not
+// found, and a golden picture of the dialog.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/memory.h"
+#include "platform/base/message_box.h"
+#include "platform/graphics/graphics.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialog.h"
+#include "platform/window/screen.h"
+#include "platform/window/window.h"
+#include "search/search_command.h"
+#include "search/search_pattern.h"
+#include "shell/services/settings.h"
+#include "shell/state/app_globals.h"
+#include "tests/common/golden.h"
+#include "tests/common/stepping_dialog.h"
+#include "tests/search/hit_line.h"
+#include "view/layout/layout.h"
+#include "view/navigation/navigation.h"
+
+namespace {
+
+using stepping::Step;
+
+constexpr char16_t kOwnerClass[] = u"Search Test Owner";
+constexpr uint16_t kStartArticle = 7;
+
+intptr_t SteppingProc(plat::Window w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  const intptr_t r = SearchDialogProc(w, message, wParam, lParam);
+  stepping::AfterDialogProc(w, message, wParam);
+  return r;
+}
+
+// The picture's origin in the dialog's client area, converted as the
+// dialog converts it, from the dialog's own base units.
+void KeyboardOrigin(plat::Window dialog, int32_t* x, int32_t* y) {
+  int32_t bx = 0, by = 0;
+  ASSERT_TRUE(plat::DialogUnits(dialog, &bx, &by));
+  *x = bx * kKeyboardLeftUnits / 4;
+  *y = by * kKeyboardTopUnits / 8;
+}
+
+// The middle of key `position` (1..27, right to left from the top row; 0
+// the space bar) relative to the picture.
+void KeyMiddle(int32_t position, int32_t* dx, int32_t* dy) {
+  int32_t row = 3, column = 4;
+  if (position > 0) {
+    row = (position - 1) / 9;
+    column = (row + 1) * 9 - position;
+  }
+  *dx = column * kKeyWidth + kKeyWidth / 2;
+  *dy = row * kKeyHeight + kKeyHeight / 2;
+}
+
+std::u16string EditText(plat::Window dialog) {
+  char16_t text[64] = {};
+  plat::ItemText(dialog, kSearchEditId, text, 64);
+  return text;
+}
+
+void EditSelection(plat::Window dialog, int32_t* start, int32_t* end) {
+  plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditGetSelection,
+                        reinterpret_cast<uintptr_t>(start), reinterpret_cast<intptr_t>(end));
+}
+
+void PressEnter(plat::Window) {
+  plat::InputKey(plat::KeyEnter, true, 0, false);
+  plat::InputKey(plat::KeyEnter, false, 0, false);
+}
+// The dialog turns Enter into OK by posting it again, behind the next step:
+// this step lets OK go first.
+void LetOkRun(plat::Window) {}
+
+// The letters (points and spaces left out) of `bytes`, as the matcher
+// compares them.
+std::vector<uint8_t> Letters(const uint8_t* bytes, std::size_t count) {
+  std::vector<uint8_t> keys;
+  for (std::size_t i = 0; i < count; ++i)
+    if (const uint8_t k = SearchKey(bytes[i])) keys.push_back(k);
+  return keys;
+}
+
+class SearchDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_app;
+    ClearAppGlobals();
+    ResetSettingsStoreForTest();
+    plat::SetMessageBoxEcho(false);
+    plat::SetMessageBoxAutoAnswer(plat::MsgAnswerOk);
+    plat::TakeShownMessages();
+    owner_ = stepping::StartScreenWithOwner(240, 320, kOwnerClass, plat::DefaultWindowProc);
+    ASSERT_NE(owner_, nullptr);
+    g_app.mainWindow = owner_;
+    g_app.currentArticle = kStartArticle;
+    constexpr char16_t kFace[] = u"Frank Ruehl CLM";
+    std::char_traits<char16_t>::copy(g_app.fontChoice.faceName, kFace, std::size(kFace));
+    g_app.fontChoice.size = 20;
+    g_app.fontChoice.asciiBase = kAsciiBaseUnicode;
+    ASSERT_EQ(OpenArticleView(owner_), 0);
+    ASSERT_NE(g_app.view, nullptr);
+  }
+  void TearDown() override {
+    stepping::Steps().clear();
+    if (ArticleView* view = g_app.view) {
+      plat::DeviceContext* dc = view->dc;
+      DestroyView(view, true);
+      plat::ReturnWindowDC(owner_, dc);
+      g_app.view = nullptr;
+    }
+    plat::SetMessageBoxAutoAnswer(0);
+    plat::TakeShownMessages();
+    plat::StopScreen();
+    g_app = saved_;
+  }
+  // Runs the dialog through the test's procedure; its result.
+  intptr_t Run(std::vector<Step> steps) {
+    stepping::Begin(std::move(steps));
+    const intptr_t r = plat::RunDialogResource(kSearchDialogId, owner_, SteppingProc, 0);
+    EXPECT_EQ(stepping::StepsRun(), stepping::Steps().size()) << "every step ran";
+    return r;
+  }
+
+  AppGlobals saved_;
+  plat::Window owner_ = nullptr;
+};
+
+TEST_F(SearchDialogTest, KeysInsertTheirLettersAndTheRestOfThePictureNothing) {
+  struct Case {
+    const char* what;
+    int32_t dx, dy;  // from the picture's origin
+    int result;
+    std::u16string text;
+  };
+  int32_t spaceX = 0, spaceY = 0;
+  KeyMiddle(0, &spaceX, &spaceY);
+  const std::vector<Case> cases = {
+      {"top right: alef", 8 * kKeyWidth + 8, 12, 0, u"\u05D0"},
+      {"top right, its last column", kKeyboardWidth - 1, 0, 0, u"\u05D0"},
+      {"top left: tet", 8, 12, 0, u"\u05D8"},
+      {"middle row right: yod", 8 * kKeyWidth + 8, kKeyHeight + 12, 0, u"\u05D9"},
+      {"bottom right: ayin", 8 * kKeyWidth + 8, 2 * kKeyHeight + 12, 0, u"\u05E2"},
+      {"bottom left: tav", 8, 2 * kKeyHeight + 12, 0, u"\u05EA"},
+      {"the space bar's middle", spaceX, spaceY, 0, u" "},
+      {"the space bar's left end", 2 * kKeyWidth, 3 * kKeyHeight, 0, u" "},
+      {"the space bar's right end", 7 * kKeyWidth - 1, kKeyboardHeight - 1, 0, u" "},
+      {"right of the keys", kKeyboardWidth, 12, 1, u""},
+      {"left of the picture", -1, 12, 1, u""},
+      {"above the picture", 8, -1, 1, u""},
+      {"below the keys, column 0", 8, 3 * kKeyHeight + 12, 1, u""},
+      {"below the keys, column 1", kKeyWidth + 8, 3 * kKeyHeight + 12, 1, u""},
+      {"below the keys, column 7", 7 * kKeyWidth + 8, 3 * kKeyHeight + 12, 1, u""},
+      {"below the space bar", spaceX, kKeyboardHeight, 1, u""},
+  };
+  Run({[&](plat::Window w) {
+    int32_t ox = 0, oy = 0;
+    KeyboardOrigin(w, &ox, &oy);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      plat::SetItemText(w, kSearchEditId, u"");
+      EXPECT_EQ(KeyboardHitTest(w, ox + c.dx, oy + c.dy), c.result);
+      EXPECT_EQ(EditText(w), c.text);
+    }
+    // Other fonts place the letters elsewhere; the keys follow.
+    struct Base {
+      int32_t asciiBase;
+      int32_t position;
+      char16_t letter;
+    } bases[] = {{224, 1, 224}, {224, 27, 250}, {97, 1, u'a'}, {97, 27, u'{'}};
+    for (const Base& b : bases) {
+      SCOPED_TRACE(b.asciiBase);
+      g_app.fontChoice.asciiBase = b.asciiBase;
+      plat::SetItemText(w, kSearchEditId, u"");
+      int32_t dx = 0, dy = 0;
+      KeyMiddle(b.position, &dx, &dy);
+      EXPECT_EQ(KeyboardHitTest(w, ox + dx, oy + dy), 0);
+      EXPECT_EQ(EditText(w), std::u16string(1, b.letter));
+    }
+    g_app.fontChoice.asciiBase = kAsciiBaseUnicode;
+  }});
+}
+
+TEST_F(SearchDialogTest, TapsOnThePictureBuildTheWordRightToLeft) {
+  const intptr_t r = Run({
+      [](plat::Window w) {
+        int32_t ox = 0, oy = 0;
+        KeyboardOrigin(w, &ox, &oy);
+        for (int32_t position : {1, 2, 3}) {  // alef, bet, gimel
+          int32_t x = 0, y = 0;
+          KeyMiddle(position, &x, &y);
+          x += ox;
+          y += oy;
+          ASSERT_TRUE(plat::ClientPointToScreen(w, &x, &y));
+          plat::InputStylusDown(x, y);
+          plat::InputStylusUp(x, y);
+        }
+      },
+      [](plat::Window w) {
+        EXPECT_EQ(EditText(w), u"\u05D2\u05D1\u05D0");
+        int32_t start = -1, end = -1;
+        EditSelection(w, &start, &end);
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(end, 0);
+      },
+  });
+  EXPECT_EQ(r, stepping::kStepsDone);
+}
+
+TEST_F(SearchDialogTest, TheEditTakesAtMostThirtyThreeCharacters) {
+  Run({
+      [](plat::Window) { plat::InputText(std::u16string(40, u'\u05D1')); },
+      [](plat::Window w) {
+        EXPECT_EQ(EditText(w), std::u16string(kSearchPatternUnits, u'\u05D1'));
+        // A key on a full box inserts nothing.
+        InsertKeyboardKey(w, 1);
+        EXPECT_EQ(EditText(w), std::u16string(kSearchPatternUnits, u'\u05D1'));
+      },
+  });
+}
+
+TEST_F(SearchDialogTest, OkShowsTheMatchInTheArticleHoldingIt) {
+  const intptr_t r = Run({[](plat::Window) { plat::InputText(u"אמתי"); }, PressEnter, LetOkRun});
+  EXPECT_EQ(r, plat::CommandOk);
+  EXPECT_TRUE(plat::TakeShownMessages().empty());
+  EXPECT_STREQ(reinterpret_cast<const char*>(g_app.searchString), "j{oa") << "display order";
+  EXPECT_EQ(g_app.currentArticle, 5);
+  const ArticleView* v = g_app.view;
+  ASSERT_LT(v->hitStart, v->hitEnd);
+  ASSERT_LE(v->hitEnd, v->text.length);
+  EXPECT_EQ(Letters(v->text.bytes + v->hitStart, v->hitEnd - v->hitStart),
+            Letters(g_app.searchString, std::strlen(reinterpret_cast<const char*>(g_app.searchString))));
+  const int32_t row = HitRow(v);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(v->topLine, std::min<int32_t>(row, v->lastPageStart)) << "the match's line on top";
+}
+
+TEST_F(SearchDialogTest, AWordFoundNowhereKeepsTheDialogWithItsTextSelected) {
+  const intptr_t r = Run({
+      [](plat::Window) { plat::InputText(u"אוטובוס"); },
+      PressEnter,
+      LetOkRun,
+      [](plat::Window w) {
+        const std::vector<plat::ShownMessage> shown = plat::TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, u"Not Found!");
+        EXPECT_EQ(shown[0].caption, u"Tovanel (Vowels)");
+        EXPECT_EQ(shown[0].owner, w);
+        int32_t start = -1, end = -1;
+        EditSelection(w, &start, &end);
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(end, 7);
+        EXPECT_EQ(plat::FocusWindow(), plat::DialogItem(w, kSearchEditId));
+      },
+  });
+  EXPECT_EQ(r, stepping::kStepsDone) << "OK did not end the dialog";
+  EXPECT_EQ(g_app.currentArticle, kStartArticle);
+}
+
+TEST_F(SearchDialogTest, GoldenPictureWithAWordTyped) {
+  Run({[](plat::Window) { plat::InputText(u"אמתי"); },
+       [](plat::Window) {
+         // Paints wait for an empty queue, which the steps never leave:
+         // let them through before the picture is taken.
+         plat::Message m;
+         while (plat::PollMessage(&m, nullptr, 0, 0, true)) plat::DeliverMessage(&m);
+       },
+       [](plat::Window) { ExpectGolden(plat::ScreenSurface(), "tests/search/golden", "search_240x320"); }});
+}
+
+}  // namespace
