@@ -24,7 +24,8 @@ tovanel_layer(shell_services    shell/services    USES view_layout platform_desk
 tovanel_layer(view_navigation   view/navigation   USES shell_services)
 tovanel_layer(contents          contents          USES shell_services)
 tovanel_layer(search            search            USES view_navigation)
-tovanel_layer(shell_app         shell/app         USES view_navigation contents search
+tovanel_layer(clipboard         clipboard         USES shell_services)
+tovanel_layer(shell_app         shell/app         USES view_navigation contents search clipboard
               EXCLUDE main.cpp)
 
 # Host tools.

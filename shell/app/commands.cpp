@@ -1,5 +1,6 @@
 #include "shell/app/commands.h"
 
+#include "clipboard/article_export.h"
 #include "contents/bookmarks.h"
 #include "contents/contents_dialog.h"
 #include "platform/window/window.h"
@@ -19,6 +20,8 @@ constexpr uint16_t kCommandPreviousArticle = 110;
 constexpr uint16_t kCommandSearch = 116;
 constexpr uint16_t kCommandSearchAgain = 117;
 constexpr uint16_t kCommandExit = 40005;
+constexpr uint16_t kCommandCopy = 40007;
+constexpr uint16_t kCommandAppend = 40009;
 
 }  // namespace
 
@@ -50,6 +53,12 @@ int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
     case kCommandReverse:
       UpdateReverseCheck(kCheckToggle);
       PaintView(g_app.view, true);
+      return 0;
+    case kCommandCopy:
+      ExportArticle(g_app.view, 0);
+      return 0;
+    case kCommandAppend:
+      ExportArticle(g_app.view, 1);
       return 0;
     case kCommandExit:
       plat::DisposeWindow(window);
