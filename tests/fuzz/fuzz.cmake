@@ -44,6 +44,7 @@ ExternalProject_Add(tovanel_fuzz
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-decoder
+    ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-export
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-article
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-search
     ${TOVANEL_FUZZ_BIN}/tovanel-fuzz-instances
@@ -76,6 +77,7 @@ endfunction()
 tovanel_fuzz_test(decoder tovanel-fuzz-decoder ${TOVANEL_RES_DIR})
 tovanel_fuzz_test(article tovanel-fuzz-article ${TOVANEL_FUZZ_BIN}/seeds/article)
 tovanel_fuzz_test(search tovanel-fuzz-search ${TOVANEL_FUZZ_BIN}/seeds/article)
+tovanel_fuzz_test(export tovanel-fuzz-export ${TOVANEL_FUZZ_BIN}/seeds/article)
 # The instance socket starts from nothing: its inputs are cut into pieces.
 file(MAKE_DIRECTORY ${TOVANEL_FUZZ_BIN}/seeds/instances)
 tovanel_fuzz_test(instances tovanel-fuzz-instances ${TOVANEL_FUZZ_BIN}/seeds/instances)
