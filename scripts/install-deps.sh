@@ -27,6 +27,8 @@ PACKAGES="
   xauth
   xdotool
   x11-apps
+  xclip
+  pandoc
 "
 
 missing=""
