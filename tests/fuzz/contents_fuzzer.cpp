@@ -220,17 +220,23 @@ void CheckRestore(ContentsList* list, const ContentsState* state) {
   CheckCounts(list);
 }
 
-// The first link to the article is shown afterwards, all its rows.
+// The first link to the article is shown afterwards; when it was hidden,
+// all the rows that follow it with its id are shown too. (A link already
+// shown is left as it is, even when rows of its id further down are not:
+// entries that repeat an id run together.)
 void CheckReveal(ContentsList* list, uint16_t article) {
-  RevealArticle(list, article);
-  CheckCounts(list);
-  if (article == 0) return;
-  uint32_t i = 0;
   auto isLink = [&](const ContentsRow& row) {
     return (row.id & kContentsValueMask) == article && !(row.id & ContentsSection);
   };
-  while (i < list->rowCount && !isLink(list->rows[i])) ++i;
-  for (const uint16_t id = list->rows[i].id; i < list->rowCount && list->rows[i].id == id; ++i)
+  uint32_t first = 0;
+  while (first < list->rowCount && !isLink(list->rows[first])) ++first;
+  const bool wasShown = first < list->rowCount && (list->rows[first].style & ContentsShown);
+  RevealArticle(list, article);
+  CheckCounts(list);
+  if (article == 0 || first >= list->rowCount) return;
+  FUZZ_CHECK(list->rows[first].style & ContentsShown);
+  if (wasShown) return;
+  for (uint32_t i = first; i < list->rowCount && list->rows[i].id == list->rows[first].id; ++i)
     FUZZ_CHECK(list->rows[i].style & ContentsShown);
 }
 
