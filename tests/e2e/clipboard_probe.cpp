@@ -7,6 +7,8 @@
 //   DIR/read: the clipboard's rich text and text are written to DIR/got.rtf
 //     and DIR/got.txt (UTF-8; a missing format leaves no file), then
 //     DIR/read.done appears;
+//   DIR/offer: the offer goes on the clipboard again, then DIR/offer.done
+//     appears;
 //   DIR/quit: the probe ends.
 #include <cstdio>
 #include <cstring>
@@ -81,6 +83,7 @@ intptr_t ProbeProc(plat::Window w, uint32_t message, uintptr_t wParam, intptr_t 
       Read(rtf);
       Put(g_dir / "read.done", "");
     }
+    if (fs::remove(g_dir / "offer", ec) && Offer(rtf)) Put(g_dir / "offer.done", "");
     if (fs::exists(g_dir / "quit", ec)) {
       plat::DisposeWindow(w);
       return 0;

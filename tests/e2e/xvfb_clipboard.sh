@@ -4,11 +4,13 @@
 # text, the text whole (by INCR) and its Latin-1 form; a requester of
 # several targets at once gets those it may have, refusals for malformed
 # lists. Then xclip owns a document, and the probe reads it and a text back.
-# usage: xvfb_clipboard.sh PROBE MULTIPLE_REQUESTER
+# Last, the probe offers its own again and ends: a clipboard manager keeps it.
+# usage: xvfb_clipboard.sh PROBE MULTIPLE_REQUESTER MANAGER
 set -eu
 
 probe=$1
 multiple=$2
+manager=$3
 . "$(dirname "$0")/xvfb_common.sh"
 
 # SDL's X11 driver and its session bus connection keep allocations for the
@@ -87,7 +89,16 @@ wait_file "$dir/read.done" || fail "the probe did not read again"
   fail "the probe read $(cat "$dir/got.txt" 2>/dev/null || echo nothing) as text"
 [ -e "$dir/got.rtf" ] && fail "the probe read rich text nobody offered"
 
+: >"$dir/offer"
+wait_file "$dir/offer.done" || fail "the probe did not offer again"
+"$manager" "$work/manager.ready" "$work/saved.rtf" &
+manager_pid=$!
+wait_file "$work/manager.ready" || fail "the clipboard manager did not start"
 : >"$dir/quit"
+manager_status=0
+wait "$manager_pid" || manager_status=$?
+[ "$manager_status" -eq 0 ] || fail "the clipboard manager was not handed the data at exit"
+cmp -s "$work/saved.rtf" "$dir/offer.rtf" || fail "the clipboard manager kept $(cat "$work/saved.rtf")"
 for _ in $(seq 100); do
   kill -0 "$reader_pid" 2>/dev/null || break
   sleep 0.1
