@@ -89,6 +89,16 @@ wait_file "$dir/read.done" || fail "the probe did not read again"
   fail "the probe read $(cat "$dir/got.txt" 2>/dev/null || echo nothing) as text"
 [ -e "$dir/got.rtf" ] && fail "the probe read rich text nobody offered"
 
+# A large text from another program arrives whole (xclip sends over a
+# megabyte by INCR).
+rm -f "$dir/read.done" "$dir/got.txt"
+xclip -selection clipboard -t UTF8_STRING -i "$dir/offer.txt" 2>/dev/null
+sleep 0.5
+: >"$dir/read"
+wait_file "$dir/read.done" || fail "the probe did not read the large text"
+cmp -s "$dir/got.txt" "$dir/offer.txt" ||
+  fail "the probe read $(cat "$dir/got.txt" 2>/dev/null | wc -c) bytes of $(wc -c <"$dir/offer.txt")"
+
 : >"$dir/offer"
 wait_file "$dir/offer.done" || fail "the probe did not offer again"
 "$manager" "$work/manager.ready" "$work/saved.rtf" &
