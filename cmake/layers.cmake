@@ -10,7 +10,7 @@ tovanel_layer(platform_graphics platform/graphics USES platform_base
               PACKAGES freetype2 fontconfig libpng)
 tovanel_layer(platform_window   platform/window   USES platform_graphics PACKAGES sdl2)
 tovanel_layer(platform_widgets  platform/widgets  USES platform_window)
-tovanel_layer(platform_desktop  platform/desktop  USES platform_widgets)
+tovanel_layer(platform_desktop  platform/desktop  USES platform_widgets PACKAGES x11)
 
 # The reader. Where two subsystems lean on each other, each is split into
 # tiers, so that the graph keeps one direction.

@@ -18,6 +18,7 @@ PACKAGES="
   libfontconfig-dev
   libpng-dev
   libsdl2-dev
+  libx11-dev
   fonts-dejavu-core
   culmus
   fonts-sil-ezra

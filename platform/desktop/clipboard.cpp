@@ -1,14 +1,22 @@
 #include "platform/desktop/clipboard.h"
 
 #include <SDL.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstring>
 #include <map>
+#include <new>
+#include <set>
 #include <string>
 
 #include "platform/base/bytes.h"
 #include "platform/base/memory.h"
 #include "platform/base/text_utf.h"
+#include "platform/desktop/clipboard_x11_internal.h"
+#include "platform/window/window_internal.h"
 
 namespace plat {
 
@@ -28,6 +36,19 @@ struct Clipboard {
   // The text the program last gave the desktop, to tell whether the
   // desktop's text came from elsewhere since.
   std::string publishedText;
+  // On X: set since the clipboard was last offered to the desktop.
+  bool changed = false;
+  // On X: the content is another program's, read format by format (each
+  // once while the clipboard is open).
+  bool fromOther = false;
+  std::set<uint32_t> fetched;
+  // What it holds at exit is released with it.
+  ~Clipboard() {
+    for (auto& [format, block] : data) {
+      MemFree(block->bytes);
+      MemFree(block);
+    }
+  }
 };
 
 Clipboard& Board() {
@@ -60,6 +81,40 @@ void ReleaseAll() {
 
 bool DesktopAvailable() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
+// The loop serves the X connection: requests for the data, large answers
+// under way, the loss of the selection.
+bool ServeX() {
+  xclip::Serve();
+  return false;  // nothing for the loop's queue
+}
+
+void WaitForX(std::chrono::steady_clock::duration limit) {
+  if (limit <= limit.zero()) return;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
+  pollfd fd{xclip::ConnectionFd(), POLLIN, 0};
+  (void)poll(&fd, 1, static_cast<int>(std::min<int64_t>(ms, 60000)));
+}
+
+constexpr wm::LoopSource kXSource{ServeX, WaitForX, xclip::Serving, xclip::Stop};
+
+// On an X display the clipboard is the desktop's own, through a connection
+// of the program's own (SDL's clipboard calls would take the selection away
+// from it, or block). Elsewhere text goes through SDL.
+bool OnX() {
+  if (xclip::Active()) return true;
+  if (!DesktopAvailable()) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return false;
+  if (!wm::AddLoopSource(&kXSource) || !xclip::Start()) return false;
+  return true;
+}
+
+// The format id of rich text, 0 while no one has registered it.
+uint32_t RtfFormat() {
+  auto it = Formats().find(Folded(u"Rich Text Format"));
+  return it == Formats().end() ? 0 : it->second;
+}
+
 // The block's text, up to its first zero unit and never past its end.
 std::u16string BlockText(const MemBlock* block) {
   std::u16string text;
@@ -80,6 +135,66 @@ MemBlock* TextBlock(const std::u16string& text) {
     block->bytes[2 * i + 1] = static_cast<uint8_t>(u >> 8);
   }
   return block;
+}
+
+MemBlock* BytesBlock(const std::string& bytes) {
+  MemBlock* block = BlockAlloc(BlockMovable, bytes.size() + 1);
+  if (!block) return nullptr;
+  std::memcpy(block->bytes, bytes.data(), bytes.size());
+  block->bytes[bytes.size()] = 0;
+  return block;
+}
+
+// Offers what the clipboard holds to other programs on X.
+void PublishToX() {
+  const uint32_t rtf = RtfFormat();
+  try {
+    xclip::Offer offer;
+    auto it = Board().data.find(rtf);
+    if (rtf && it != Board().data.end()) {
+      offer.hasRtf = true;
+      offer.rtf = xclip::BytesToZero(it->second->bytes, it->second->size);
+    }
+    it = Board().data.find(ClipFormatUnicodeText);
+    if (it != Board().data.end()) {
+      offer.hasText = true;
+      offer.text = xclip::Utf16BytesToUtf8(it->second->bytes, it->second->size);
+    }
+    xclip::Own(std::move(offer));
+  } catch (const std::bad_alloc&) {
+    // Too large to offer: other programs keep what they had.
+  }
+}
+
+// Reads a format from the program that owns the X clipboard into the
+// clipboard: rich text as its bytes, text as UTF-16, both zero-terminated.
+void FetchFromX(uint32_t format) {
+  const bool text = format == ClipFormatUnicodeText;
+  if (!text && (format == 0 || format != RtfFormat())) return;
+  try {
+    std::string bytes;
+    if (!xclip::Read(text ? "UTF8_STRING" : "text/rtf", &bytes)) return;
+    MemBlock* block = text ? TextBlock(Utf8ToUtf16(bytes)) : BytesBlock(bytes);
+    if (!block) return;
+    Release(format);
+    Board().data[format] = block;
+  } catch (const std::bad_alloc&) {
+    // Not read: the format is missing.
+  }
+}
+
+MemBlock* GetOnX(uint32_t format) {
+  Clipboard& b = Board();
+  xclip::Serve();
+  // Another program took the selection: what the program held is gone.
+  if (!xclip::Owned() && !b.changed && !b.fromOther) {
+    ReleaseAll();
+    b.fromOther = true;
+    b.fetched.clear();
+  }
+  if (b.fromOther && b.fetched.insert(format).second) FetchFromX(format);
+  auto it = b.data.find(format);
+  return it == b.data.end() ? nullptr : it->second;
 }
 
 // Text copied on the desktop since the program last published its own
@@ -146,20 +261,33 @@ uint32_t ClipRegisterFormat(const char16_t* name) {
 }
 
 bool ClipOpen(PlatWindow*) {
-  if (Board().open) return false;
-  Board().open = true;
+  Clipboard& b = Board();
+  if (b.open) return false;
+  b.open = true;
+  // Another program's content is read afresh each time.
+  if (b.fromOther) {
+    ReleaseAll();
+    b.fetched.clear();
+  }
   return true;
 }
 
 bool ClipClose() {
-  if (!Board().open) return false;
-  Board().open = false;
+  Clipboard& b = Board();
+  if (!b.open) return false;
+  b.open = false;
+  if (b.changed && OnX()) PublishToX();
+  b.changed = false;
   return true;
 }
 
 bool ClipEmpty() {
-  if (!Board().open) return false;
+  Clipboard& b = Board();
+  if (!b.open) return false;
   ReleaseAll();
+  b.changed = true;
+  b.fromOther = false;
+  b.fetched.clear();
   return true;
 }
 
@@ -168,6 +296,9 @@ MemBlock* ClipSet(uint32_t format, MemBlock* block) {
   if (Board().data.count(format) && Board().data[format] == block) return block;
   Release(format);
   Board().data[format] = block;
+  Board().changed = true;
+  Board().fromOther = false;
+  if (OnX()) return block;  // offered at ClipClose
   if (format == ClipFormatUnicodeText && DesktopAvailable()) {
     std::string text = Utf16ToUtf8(BlockText(block));
     if (SDL_SetClipboardText(text.c_str()) == 0) Board().publishedText = text;
@@ -177,6 +308,7 @@ MemBlock* ClipSet(uint32_t format, MemBlock* block) {
 
 MemBlock* ClipGet(uint32_t format) {
   if (!Board().open) return nullptr;
+  if (OnX()) return GetOnX(format);
   TakeDesktopText();
   auto it = Board().data.find(format);
   return it == Board().data.end() ? nullptr : it->second;

@@ -457,7 +457,7 @@ ClaimResult ClaimInstanceName(const char16_t* className, const char16_t* title) 
   s.tag = TagOf(key);
   s.owner = getpid();
   g_server = std::move(s);
-  SetLoopSource(&kInstanceSource);
+  AddLoopSource(&kInstanceSource);
   return ClaimTaken;
 }
 

@@ -1,6 +1,7 @@
 // The message queue and its loop, key translation, the quit request and
 // accelerator tables.
 #include <algorithm>
+#include <array>
 #include <new>
 #include <thread>
 #include <vector>
@@ -128,25 +129,55 @@ void SetDeadline(PlatWindow* w, uint32_t id, uint32_t delayMs) {
 }
 
 namespace {
-const LoopSource* g_loopSource = nullptr;
+std::array<const LoopSource*, kMaxLoopSources> g_loopSources{};
+// A source of several that is waited on cannot see the others' work: the
+// wait is cut into slices this long.
+constexpr auto kSharedWaitSlice = std::chrono::milliseconds(50);
 }  // namespace
 
-void SetLoopSource(const LoopSource* source) { g_loopSource = source; }
+bool AddLoopSource(const LoopSource* source) {
+  for (const LoopSource*& s : g_loopSources) {
+    if (s == source) return true;
+    if (!s) {
+      s = source;
+      return true;
+    }
+  }
+  return false;
+}
 
-bool ServeLoopSource() { return g_loopSource && g_loopSource->serve(); }
+bool ServeLoopSource() {
+  bool served = false;
+  for (const LoopSource* s : g_loopSources)
+    if (s && s->serve()) served = true;
+  return served;
+}
 
 void WaitForLoopSource(std::chrono::steady_clock::duration limit) {
-  if (g_loopSource) {
-    g_loopSource->wait(limit);
+  const LoopSource* waiter = nullptr;
+  int listening = 0;
+  for (const LoopSource* s : g_loopSources) {
+    if (s && s->listening()) {
+      ++listening;
+      if (!waiter) waiter = s;
+    }
+  }
+  if (waiter) {
+    if (listening > 1) limit = std::min<std::chrono::steady_clock::duration>(limit, kSharedWaitSlice);
+    waiter->wait(limit);
   } else if (limit > limit.zero()) {
     std::this_thread::sleep_for(limit);
   }
 }
 
-bool LoopSourceListening() { return g_loopSource && g_loopSource->listening(); }
+bool LoopSourceListening() {
+  return std::any_of(g_loopSources.begin(), g_loopSources.end(),
+                     [](const LoopSource* s) { return s && s->listening(); });
+}
 
 void StopLoopSource() {
-  if (g_loopSource) g_loopSource->stop();
+  for (const LoopSource* s : g_loopSources)
+    if (s) s->stop();
 }
 
 int32_t MsUntilDeadline() {

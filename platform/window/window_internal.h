@@ -232,10 +232,11 @@ void SdlRaise();
 // which draw the button, listen.
 void SetInputPanelListener(void (*changed)());
 
-// ---- Another source of work for the loop (message_queue.cpp) ----
-// The socket through which other copies reach the published window lives in
-// the desktop layer above; it hands the loop these functions when it starts
-// listening, so that the loop serves it before it waits and wakes for it.
+// ---- Other sources of work for the loop (message_queue.cpp) ----
+// The socket through which other copies reach the published window, and the
+// desktop's clipboard, live in the desktop layer above; each hands the loop
+// these functions when it starts, so that the loop serves it before it
+// waits and wakes for it.
 struct LoopSource {
   bool (*serve)();  // handles what has arrived; true when it did something
   // Sleeps up to `limit`, returning early when the source may need serving.
@@ -243,10 +244,11 @@ struct LoopSource {
   bool (*listening)();
   void (*stop)();   // the screen stops
 };
-void SetLoopSource(const LoopSource* source);  // null: none
-bool ServeLoopSource();
+constexpr std::size_t kMaxLoopSources = 4;
+bool AddLoopSource(const LoopSource* source);  // again for one already there: nothing
+bool ServeLoopSource();                        // serves them all
 void WaitForLoopSource(std::chrono::steady_clock::duration limit);
-bool LoopSourceListening();
+bool LoopSourceListening();                    // any of them
 void StopLoopSource();
 
 // ---- Message boxes (message_box_window.cpp) ----

@@ -1,69 +1,120 @@
 #!/bin/sh
-# Copy and Append to ClipBoard on a real X display, read back by real
-# clients: xclip lists the reader's targets and fetches the Rich Text and the
-# plain text; pandoc turns the Rich Text back into the article in reading
-# order; Append adds an article after the reader's own document and after
-# a document another program owns.
-# usage: xvfb_clipboard.sh PROGRAM
+# The clipboard on X: a probe of the platform puts rich text and a large
+# Hebrew text on it; xclip, another program, gets the targets, the rich
+# text, the text whole (by INCR) and its Latin-1 form; a requester of
+# several targets at once gets those it may have, refusals for malformed
+# lists. Then xclip owns a document, and the probe reads it and a text back.
+# Last, the probe offers its own again and ends: a clipboard manager keeps it.
+# usage: xvfb_clipboard.sh PROBE MULTIPLE_REQUESTER MANAGER
 set -eu
 
-program=$1
+probe=$1
+multiple=$2
+manager=$3
 . "$(dirname "$0")/xvfb_common.sh"
 
-printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n"Lesson"=dword:00000005\n"FontName"="Frank Ruehl CLM"\n"FontSize"=dword:00000014\n' \
-  >"$TOVANEL_REGISTRY"
+# SDL's X11 driver and its session bus connection keep allocations for the
+# life of the process, with no frames to tell them by: the probe is checked
+# for memory errors here, the clipboard's blocks for leaks by its unit tests.
+export ASAN_OPTIONS="detect_leaks=0"
 
-# Letters only: hyphens and maqaf made spaces and the points taken out, so
-# that words can be looked for whatever points they carry.
-letters() {
-  perl -CSD -pe 's/[-\x{05BE}]/ /g; s/[\x{0591}-\x{05C7}]//g'
-}
-clip() {
-  timeout 10 xclip -selection clipboard -o -t "$1"
+command -v xclip >/dev/null || fail "xclip is missing (scripts/install-deps.sh)"
+
+dir="$work/probe"
+mkdir "$dir"
+printf '{\\rtf1\\ansi{\\fonttbl\\f0 Arial;}\\f0 Shalom\\par}' >"$dir/offer.rtf"
+# A Hebrew line, then well over a megabyte: more than one request carries.
+{
+  printf '\327\251\327\234\327\225\327\235 Shalom\n'
+  i=0
+  while [ $i -lt 20000 ]; do
+    printf 'line %05d of a text too long for one request, sixty-four bytes\n' $i
+    i=$((i + 1))
+  done
+} >"$dir/offer.txt"
+[ "$(wc -c <"$dir/offer.txt")" -gt 1048576 ] || fail "the text is not large enough"
+
+wait_file() {
+  for _ in $(seq 200); do
+    [ -e "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
-"$program" --screen 480x800 2>"$work/reader.err" &
+"$probe" "$dir" 2>"$work/reader.err" &
 reader_pid=$!
-window=$(reader_window) || fail "no reader window appeared"
-sleep 1
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+wait_file "$dir/ready" || fail "the probe did not start"
+timeout 20 xdotool search --sync --name '^Clipboard probe$' >/dev/null || fail "no probe window appeared"
+sleep 1  # SDL's window is mapped and has taken its events
 
-# Copy: Jonah.
-xdotool key --window "$window" ctrl+c
-sleep 1
-clip TARGETS >"$work/targets" || fail "no targets from the reader"
-for t in TARGETS text/rtf UTF8_STRING; do
-  grep -qx "$t" "$work/targets" || fail "target $t missing: $(tr '\n' ' ' <"$work/targets")"
+clip() { timeout 10 xclip -selection clipboard -o "$@"; }
+
+targets=$(clip -t TARGETS) || fail "no TARGETS"
+for t in TARGETS TIMESTAMP MULTIPLE text/rtf text/richtext application/rtf UTF8_STRING \
+  'text/plain;charset=utf-8' STRING; do
+  printf '%s\n' "$targets" | grep -qxF "$t" || fail "TARGETS lacks $t: $targets"
 done
-clip text/rtf >"$work/jonah.rtf" || fail "no Rich Text"
-head -c 6 "$work/jonah.rtf" | grep -q '{\\rtf1' || fail "not a Rich Text document: $(head -c 60 "$work/jonah.rtf")"
-pandoc -f rtf -t plain --wrap=none "$work/jonah.rtf" | letters >"$work/jonah.txt"
-# Jonah 1:1, read right to left: "the word of the Lord came to Jonah son of Amittai".
-grep -q 'יונה בן אמתי' "$work/jonah.txt" || fail "pandoc did not read Jonah 1:1 in reading order: $(head -c 300 "$work/jonah.txt")"
-clip UTF8_STRING | letters >"$work/plain.txt" || fail "no plain text"
-grep -q 'יונה בן אמתי' "$work/plain.txt" || fail "the plain text is not Jonah in reading order"
 
-# Append after Right: Jonah, the separator, Micah, in one document.
-xdotool key --window "$window" Right
+clip -t text/rtf >"$work/rtf" || fail "no text/rtf"
+cmp -s "$work/rtf" "$dir/offer.rtf" || fail "text/rtf differs: $(cat "$work/rtf")"
+clip -t application/rtf >"$work/rtf2" && cmp -s "$work/rtf2" "$dir/offer.rtf" || fail "application/rtf differs"
+
+clip -t UTF8_STRING >"$work/text" || fail "no UTF8_STRING"
+cmp -s "$work/text" "$dir/offer.txt" ||
+  fail "UTF8_STRING differs: $(wc -c <"$work/text") bytes of $(wc -c <"$dir/offer.txt")"
+clip -t 'text/plain;charset=utf-8' | cmp -s - "$dir/offer.txt" || fail "text/plain;charset=utf-8 differs"
+[ "$(clip -t STRING | head -n 1)" = '???? Shalom' ] || fail "STRING is not Latin-1: $(clip -t STRING | head -n 1)"
+
+result=$(timeout 20 "$multiple" "$dir/offer.rtf") || fail "MULTIPLE: $result"
+clip -t text/rtf | cmp -s - "$dir/offer.rtf" || fail "no answer after the MULTIPLE requests"
+
+# Another program copies: the probe reads its document and, as its text,
+# nothing (that program offers none) until one copies text.
+printf '{\\rtf1 from elsewhere}\000' >"$work/doc.rtf"
+xclip -selection clipboard -t text/rtf -i "$work/doc.rtf" 2>/dev/null
 sleep 0.5
-xdotool key --window "$window" ctrl+e
-sleep 1
-clip text/rtf >"$work/two.rtf" || fail "no Rich Text after Append"
-grep -q '\*  \*  \*  \*  \*' "$work/two.rtf" || fail "no separator between the articles"
-[ "$(grep -o '\\rtf1' "$work/two.rtf" | wc -l)" -eq 1 ] || fail "Append made a second document"
-pandoc -f rtf -t plain --wrap=none "$work/two.rtf" | letters >"$work/two.txt"
-grep -q 'יונה בן אמתי' "$work/two.txt" || fail "Jonah is gone after Append"
-grep -q 'מיכה המרשתי' "$work/two.txt" || fail "Micah 1:1 was not appended"
+: >"$dir/read"
+wait_file "$dir/read.done" || fail "the probe did not read"
+printf '{\\rtf1 from elsewhere}' | cmp -s - "$dir/got.rtf" ||
+  fail "the probe read $(cat "$dir/got.rtf" 2>/dev/null || echo nothing) as rich text"
+[ -e "$dir/got.txt" ] && fail "the probe still had its own text: $(head -c 80 "$dir/got.txt")"
 
-# Another program's document: Append goes after it.
-printf '{\\rtf1\\ansi Before the reader.\\par}\r\n' | xclip -selection clipboard -t text/rtf -i
+rm -f "$dir/read.done" "$dir/got.rtf"
+printf 'copied \327\220 elsewhere' | xclip -selection clipboard -t UTF8_STRING -i 2>/dev/null
 sleep 0.5
-xdotool key --window "$window" ctrl+e
-sleep 1
-clip text/rtf >"$work/after.rtf" || fail "no Rich Text after appending to another program's"
-head -c 40 "$work/after.rtf" | grep -q 'Before the reader' || fail "the other document is not first: $(head -c 80 "$work/after.rtf")"
-pandoc -f rtf -t plain --wrap=none "$work/after.rtf" | letters >"$work/after.txt"
-grep -q 'מיכה המרשתי' "$work/after.txt" || fail "Micah was not appended to the other document"
+: >"$dir/read"
+wait_file "$dir/read.done" || fail "the probe did not read again"
+[ "$(cat "$dir/got.txt")" = "$(printf 'copied \327\220 elsewhere')" ] ||
+  fail "the probe read $(cat "$dir/got.txt" 2>/dev/null || echo nothing) as text"
+[ -e "$dir/got.rtf" ] && fail "the probe read rich text nobody offered"
 
-close_reader
+# A large text from another program arrives whole (xclip sends over a
+# megabyte by INCR).
+rm -f "$dir/read.done" "$dir/got.txt"
+xclip -selection clipboard -t UTF8_STRING -i "$dir/offer.txt" 2>/dev/null
+sleep 0.5
+: >"$dir/read"
+wait_file "$dir/read.done" || fail "the probe did not read the large text"
+cmp -s "$dir/got.txt" "$dir/offer.txt" ||
+  fail "the probe read $(cat "$dir/got.txt" 2>/dev/null | wc -c) bytes of $(wc -c <"$dir/offer.txt")"
+
+: >"$dir/offer"
+wait_file "$dir/offer.done" || fail "the probe did not offer again"
+"$manager" "$work/manager.ready" "$work/saved.rtf" &
+manager_pid=$!
+wait_file "$work/manager.ready" || fail "the clipboard manager did not start"
+: >"$dir/quit"
+manager_status=0
+wait "$manager_pid" || manager_status=$?
+[ "$manager_status" -eq 0 ] || fail "the clipboard manager was not handed the data at exit"
+cmp -s "$work/saved.rtf" "$dir/offer.rtf" || fail "the clipboard manager kept $(cat "$work/saved.rtf")"
+for _ in $(seq 100); do
+  kill -0 "$reader_pid" 2>/dev/null || break
+  sleep 0.1
+done
+status=0
+wait "$reader_pid" || status=$?
+reader_pid=""
+[ "$status" -eq 0 ] || fail "the probe ended with status $status"
 echo "ok"

@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/base/memory.h"
+#include "platform/desktop/clipboard_x11_internal.h"
 
 namespace {
 
@@ -109,6 +111,91 @@ TEST_F(Clipboard, SharesTextWithTheDesktop) {
   plat::ClipEmpty();
   plat::ClipClose();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// ---- What other programs get on X ----
+
+namespace xclip = plat::xclip;
+
+std::vector<std::string> Names(const std::vector<xclip::Target>& targets) {
+  std::vector<std::string> names;
+  for (xclip::Target t : targets) names.push_back(xclip::TargetName(t));
+  return names;
+}
+
+TEST(ClipboardX, OffersTargetsByWhatItHolds) {
+  xclip::Offer offer;
+  EXPECT_EQ(Names(xclip::OfferedTargets(offer)), (std::vector<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE"}));
+  std::string bytes = "untouched";
+  EXPECT_FALSE(xclip::TargetBytes(offer, xclip::TargetRtf, &bytes));
+  EXPECT_FALSE(xclip::TargetBytes(offer, xclip::TargetUtf8, &bytes));
+
+  offer.hasRtf = true;
+  offer.rtf = "{\\rtf1 x}";
+  EXPECT_EQ(Names(xclip::OfferedTargets(offer)),
+            (std::vector<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "text/rtf", "text/richtext",
+                                      "application/rtf"}));
+  for (xclip::Target t : {xclip::TargetRtf, xclip::TargetRichText, xclip::TargetAppRtf}) {
+    ASSERT_TRUE(xclip::TargetBytes(offer, t, &bytes)) << xclip::TargetName(t);
+    EXPECT_EQ(bytes, "{\\rtf1 x}");
+  }
+  EXPECT_FALSE(xclip::TargetBytes(offer, xclip::TargetLatin1, &bytes)) << "no text held";
+
+  offer.hasText = true;
+  offer.text = "caf\xC3\xA9 \xD7\xA9";
+  EXPECT_EQ(Names(xclip::OfferedTargets(offer)).size(), 9u);
+  ASSERT_TRUE(xclip::TargetBytes(offer, xclip::TargetPlainUtf8, &bytes));
+  EXPECT_EQ(bytes, offer.text);
+  ASSERT_TRUE(xclip::TargetBytes(offer, xclip::TargetLatin1, &bytes));
+  EXPECT_EQ(bytes, "caf\xE9 ?");
+  EXPECT_FALSE(xclip::TargetBytes(offer, xclip::TargetTargets, &bytes)) << "not bytes";
+  EXPECT_FALSE(xclip::TargetBytes(offer, xclip::TargetMultiple, &bytes));
+}
+
+TEST(ClipboardX, ConvertsBlocksWithinTheirBounds) {
+  const uint8_t doc[] = {'{', 'r', '}', 0, 'x'};
+  EXPECT_EQ(xclip::BytesToZero(doc, sizeof doc), "{r}");
+  EXPECT_EQ(xclip::BytesToZero(doc, 2), "{r") << "no zero: up to the end";
+
+  // U+05D0, then a surrogate pair (U+1F600), then a zero unit, then more.
+  const uint8_t text[] = {0xD0, 0x05, 0x3D, 0xD8, 0x00, 0xDE, 0, 0, 'z', 0};
+  EXPECT_EQ(xclip::Utf16BytesToUtf8(text, sizeof text), "\xD7\x90\xF0\x9F\x98\x80");
+  EXPECT_EQ(xclip::Utf16BytesToUtf8(text, 3), "\xD7\x90") << "half a unit is left out";
+  EXPECT_EQ(xclip::Utf16BytesToUtf8(text, 0), "");
+
+  EXPECT_EQ(xclip::Utf8ToLatin1("A\xC3\xBF\xC4\x80\xF0\x9F\x98\x80."), "A\xFF??.") << "one '?' per character";
+
+  std::string read("{\\rtf1}\0\0", 9);
+  xclip::DropTrailingZero(&read);
+  EXPECT_EQ(read, std::string("{\\rtf1}\0", 8)) << "one zero only";
+  std::string empty;
+  xclip::DropTrailingZero(&empty);
+  EXPECT_EQ(empty, "");
+}
+
+TEST(ClipboardX, ChunksLargeDataBelowTheRequestSize) {
+  // A server without big requests: 65535 four-byte units, less the
+  // request's own bytes.
+  const std::size_t plain = xclip::ChunkBytes(65535, 0);
+  EXPECT_LT(plain, 65535u * 4);
+  EXPECT_GT(plain, 65535u * 4 - 1024);
+  // Big requests allow 16 MB; chunks stay small enough for INCR to carry
+  // a megabyte of text in several steps.
+  const std::size_t big = xclip::ChunkBytes(65535, 4194303);
+  EXPECT_LE(big, 256u * 1024);
+  EXPECT_GT((std::size_t{1} << 20) / big, 1u);
+  EXPECT_GT(xclip::ChunkBytes(10, 0), 0u) << "never a chunk of nothing";
+  EXPECT_GT(xclip::ChunkBytes(0, 0), 0u);
+}
+
+TEST(ClipboardX, AcceptsOnlyWellFormedPairLists) {
+  EXPECT_TRUE(xclip::UsablePairList(32, 2));
+  EXPECT_TRUE(xclip::UsablePairList(32, xclip::kMaxMultiplePairs * 2));
+  EXPECT_FALSE(xclip::UsablePairList(32, 3)) << "odd count";
+  EXPECT_FALSE(xclip::UsablePairList(32, 0)) << "empty";
+  EXPECT_FALSE(xclip::UsablePairList(8, 4)) << "bytes, not atoms";
+  EXPECT_FALSE(xclip::UsablePairList(16, 4));
+  EXPECT_FALSE(xclip::UsablePairList(32, xclip::kMaxMultiplePairs * 2 + 2)) << "too many";
 }
 
 }  // namespace
