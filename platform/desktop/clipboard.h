@@ -1,6 +1,8 @@
 // The clipboard: data by format, in movable memory blocks that the
-// clipboard takes over. Unicode text is shared with the desktop's clipboard
-// when a screen is running; other formats stay inside the program.
+// clipboard takes over. While a screen runs on an X display the clipboard
+// is the desktop's: Unicode text and "Rich Text Format" go to other
+// programs and come from them. On other displays only Unicode text is
+// shared; without a screen everything stays inside the program.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +35,9 @@ bool ClipEmpty();
 // format). Returns the block, or null when the clipboard is not open.
 MemBlock* ClipSet(uint32_t format, MemBlock* block);
 // The clipboard's block for the format (still the clipboard's), or null.
-// Text copied in another program since the program last set its own
-// replaces the clipboard's content and is offered as a zero-terminated
-// Unicode text block.
+// A copy made in another program since the program last set its own
+// replaces the clipboard's content: its text is offered as a zero-terminated
+// Unicode text block, and on X its rich text as zero-terminated bytes.
 MemBlock* ClipGet(uint32_t format);
 
 }  // namespace plat
