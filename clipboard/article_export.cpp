@@ -21,6 +21,7 @@ const char kRtfSeparator[] = "\\qc\\cf2\\fs72\\b*  *  *  *  *\\b0\\par\\par\\qr\
 namespace {
 
 constexpr char kParagraphEnd[] = "\\par\\par\r\n";
+constexpr char kNoFallback[] = "\\uc0";
 constexpr char kDocumentEnd[] = "}\r\n";
 constexpr char kCrLf[] = "\r\n";
 constexpr int32_t kUnicodeModeAbove = 256;  // asciiBase above this: Unicode mode
@@ -111,8 +112,10 @@ void EmitRtfBody(const char16_t* units, ByteSink& sink) {
     } else {
       sink.Escape(u);
     }
-    // A digit right after an escape would be read as part of its number.
-    if (IsDigit(*p)) sink.Put(' ');
+    // A digit right after an escape would be read as part of its number,
+    // and some readers drop a hyphen there (a maqaf stored as '-'): a space
+    // ends the escape first.
+    if (IsDigit(*p) || *p == u'-') sink.Put(' ');
   }
   sink.Put(kParagraphEnd);
 }
@@ -167,6 +170,9 @@ void WriteDocument(uint8_t* out, const uint8_t* old, std::size_t n, const uint8_
     if (keep && old[keep - 1] == '}') --keep;
     put(old, keep);
     put(kRtfSeparator, std::strlen(kRtfSeparator));
+    // Another program's document may let a reader skip a character after
+    // each escape; the body's escapes have none to skip.
+    put(kNoFallback, std::strlen(kNoFallback));
   }
   put(kCrLf, 2);
   put(body, d);
@@ -288,7 +294,8 @@ void PutRichText(const char16_t* units, int append) {
   if (body) {
     // Header or old document and separator, CR LF, the body, "}" CR LF, 0,
     // with two bytes to spare as the block has always had.
-    const std::size_t start = n == 0 ? std::strlen(kRtfHeader) : n + std::strlen(kRtfSeparator);
+    const std::size_t start =
+        n == 0 ? std::strlen(kRtfHeader) : n + std::strlen(kRtfSeparator) + std::strlen(kNoFallback);
     const std::size_t size = start + 2 + d + 3 + 1 + 2;
     block = plat::BlockAlloc(plat::BlockMovable, size);
     if (block) {

@@ -494,6 +494,7 @@ bool Read(const char* target, std::string* bytes) {
     // empty one ends it.
     bytes->clear();
     const Atom property = g_x.atoms.property;
+    bool refused = false;
     for (;;) {
       if (!WaitFor([&](const XEvent& x) {
             return x.type == PropertyNotify && x.xproperty.window == own && x.xproperty.atom == property &&
@@ -502,10 +503,16 @@ bool Read(const char* target, std::string* bytes) {
         return false;
       std::string chunk;
       if (!TakeProperty(&type, &format, &chunk)) return false;
-      if (type != want || format != 8) return false;
       if (chunk.empty()) break;
-      if (bytes->size() + chunk.size() > kMaxRead) return false;
-      bytes->append(chunk);
+      // A chunk of another type (an owner that sends what it has, whatever
+      // was asked) or one too many is dropped, but the transfer is taken to
+      // its end: an owner left waiting for the next deletion serves nobody.
+      if (type != want || format != 8 || bytes->size() + chunk.size() > kMaxRead) refused = true;
+      if (!refused) bytes->append(chunk);
+    }
+    if (refused) {
+      bytes->clear();
+      return false;
     }
   } else if (type != want || format != 8) {
     bytes->clear();

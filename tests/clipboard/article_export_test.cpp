@@ -136,6 +136,7 @@ TEST_F(ExportTest, TheBodyEscapesMarkupAndEndsEscapesBeforeDigits) {
       {u"a\\b{c}d", "a\\\\b\\{c\\}d"},
       {u"\u05D012", "\\u1488 12"},          // a digit after an escape: a space ends it
       {u"\u05D0x", "\\u1488x"},             // nothing before a letter
+      {u"\u05D0-\u05D1", "\\u1488 -\\u1489"},  // a maqaf, stored as a hyphen
       {u"\uFB311", "\\u1489\\u1468 1"},     // the same after a letter with a point
       {u"x  y", "x   y"},                   // a run of spaces gets one more
       {u"x\r\n\r\ny", std::string("x") + kParEnd + "y"},
@@ -153,7 +154,8 @@ TEST_F(ExportTest, AppendingMakesOneDocumentAndTrimsTheOldEnd) {
   const std::string doc = Held(Rtf());
   const std::string first = std::string("\\u1489\\u1488") + kParEnd + kParEnd;
   const std::string second = std::string("\\u1490") + kParEnd + kParEnd;
-  EXPECT_EQ(doc, std::string(kRtfHeader) + "\r\n" + first + kRtfSeparator + "\r\n" + second + "}\r\n");
+  EXPECT_EQ(doc, std::string(kRtfHeader) + "\r\n" + first + kRtfSeparator + "\\uc0\r\n" + second +
+                     "}\r\n");
   EXPECT_EQ(Held(0), Utf16(u"\u05D1\u05D0\r\n\r\n\u05D2\r\n\r\n")) << "the text is appended too";
 
   // Another program's document ending in "}" CR LF and spaces.
@@ -166,7 +168,7 @@ TEST_F(ExportTest, AppendingMakesOneDocumentAndTrimsTheOldEnd) {
   plat::ClipSet(Rtf(), block);
   plat::ClipClose();
   ExportArticle(&view_, 1);
-  EXPECT_EQ(Held(Rtf()), std::string("{\\rtf1 old") + kRtfSeparator + "\r\n" + second + "}\r\n");
+  EXPECT_EQ(Held(Rtf()), std::string("{\\rtf1 old") + kRtfSeparator + "\\uc0\r\n" + second + "}\r\n");
 }
 
 TEST_F(ExportTest, CodePageModePutsTextBackToBack) {

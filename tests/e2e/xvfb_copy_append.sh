@@ -13,10 +13,11 @@ program=$1
 printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n"Lesson"=dword:00000005\n"FontName"="Frank Ruehl CLM"\n"FontSize"=dword:00000014\n' \
   >"$TOVANEL_REGISTRY"
 
-# Letters only: hyphens and maqaf made spaces and the points taken out, so
-# that words can be looked for whatever points they carry.
+# Letters only: letters with points taken apart (the plain text keeps the
+# presentation forms), hyphens and maqaf made spaces and the points taken
+# out, so that words can be looked for whatever points they carry.
 letters() {
-  perl -CSD -pe 's/[-\x{05BE}]/ /g; s/[\x{0591}-\x{05C7}]//g'
+  perl -CSD -MUnicode::Normalize -pe '$_ = NFKD($_); s/[-\x{05BE}]/ /g; s/[\x{0591}-\x{05C7}]//g'
 }
 clip() {
   timeout 10 xclip -selection clipboard -o -t "$1"

@@ -1,8 +1,10 @@
 // Exports arbitrary bytes as a decoded article: the plain text into a buffer
 // of exactly the size the export reserves, and the Rich Text body into one
 // of exactly the size its first pass asks for, so ASan reports any write past
-// either. The reserve must always suffice, and the first pass must never
-// promise less than the second writes. Seeds are the decoded shipped texts.
+// either. A text that does not fit its reserve (letters that become two
+// units each, say) is told and left terminated; the first pass of the body
+// must never promise less than the second writes. Seeds are the decoded
+// shipped texts.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -36,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  s.separatorPixels + s.separatorPercent + s.indentTotal + 1);
   std::vector<char16_t> plain(bytes / 2);
   const int written = WritePlainText(text, plain.data(), bytes);
-  FUZZ_CHECK(written == PlainTextWritten);
-  plat::TakeShownMessages();
+  FUZZ_CHECK(written == PlainTextWritten || written == PlainTextTooLong);
+  FUZZ_CHECK(!plain.empty() && plain.back() == 0);
+  FUZZ_CHECK((written == PlainTextTooLong) == (plat::TakeShownMessages().size() == 1));
+  if (written != PlainTextWritten) return 0;
 
   const std::size_t bound = WriteRtfBody(plain.data(), nullptr);
   auto body = std::make_unique<uint8_t[]>(bound + 1);
