@@ -312,11 +312,15 @@ void PutRichText(const char16_t* units, int append) {
   plat::ClipClose();
 }
 
+std::size_t PlainTextBufferSize(const TextBuffer& text) {
+  const ArticleTextStats s = MeasureArticleText(text.bytes, text.length + 2);
+  return 2 * (static_cast<std::size_t>(s.sizeEstimate) + 2 * s.lineCount + s.separatorPixels +
+              s.separatorPercent + s.indentTotal + 1);
+}
+
 void ExportArticle(ArticleView* view, int append) {
   if (!view || !view->text.bytes) return;
-  const ArticleTextStats stats = MeasureArticleText(view->text.bytes, view->text.length + 2);
-  const std::size_t size = 2 * (static_cast<std::size_t>(stats.sizeEstimate) + 2 * stats.lineCount +
-                                stats.separatorPixels + stats.separatorPercent + stats.indentTotal + 1);
+  const std::size_t size = PlainTextBufferSize(view->text);
   auto* buffer = static_cast<char16_t*>(AllocOrAbort(size));
   if (!buffer) return;
   // Right-to-left text is stored in display order: in Unicode mode the

@@ -25,6 +25,9 @@ enum PlainTextResult : int {
 
 // append 0: Copy; 1: Append to ClipBoard. Nothing without a view or text.
 void ExportArticle(ArticleView* view, int append);
+// The bytes the export reserves for the plain text of `text`, from the
+// article's statistics.
+std::size_t PlainTextBufferSize(const TextBuffer& text);
 // Writes every record of `text` into `buffer` (`size` bytes) and a 0 unit;
 // never past the buffer's end.
 int WritePlainText(const TextBuffer& text, char16_t* buffer, std::size_t size);

@@ -75,7 +75,7 @@ void OnInitDialog(plat::PlatWindow* dialog) {
     plat::SendItemMessage(dialog, kSearchEditId, plat::MsgSetFont,
                           reinterpret_cast<uintptr_t>(g_search.font), 1);
   }
-  plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetLimit, kSearchPatternUnits, 0);
+  plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetLimit, kSearchPatternMax, 0);
   // Letters typed on a desktop keyboard arrive in reading order; inserted
   // leftward they build display order, as the picture's keys do.
   plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetTypingLeftward, 1, 0);
@@ -87,8 +87,8 @@ void OnInitDialog(plat::PlatWindow* dialog) {
 }
 
 void OnOk(plat::PlatWindow* dialog) {
-  char16_t typed[kSearchPatternUnits + 1] = {};
-  plat::ItemText(dialog, kSearchEditId, typed, kSearchPatternUnits + 1);
+  char16_t typed[kSearchPatternMax + 1] = {};
+  plat::ItemText(dialog, kSearchEditId, typed, kSearchPatternMax + 1);
   SetSearchPattern(typed);
   if (g_app.searchString[0] && !SearchAgain(dialog)) {
     // Not found: the text is selected for typing over.

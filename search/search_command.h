@@ -11,7 +11,6 @@ struct PlatWindow;
 
 constexpr uint16_t kSearchDialogId = 115;
 constexpr uint16_t kSearchEditId = 1013;
-constexpr int32_t kSearchPatternUnits = 33;  // the edit box's limit
 
 // The keyboard picture: three rows of nine keys, right to left, and a
 // space bar under columns 2..6.

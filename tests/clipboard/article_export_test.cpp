@@ -211,9 +211,7 @@ TEST_F(ExportTest, TheSizePassCoversEveryShippedArticle) {
     SCOPED_TRACE(n);
     TextBuffer text = LoadTextResource(n, nullptr);
     ASSERT_NE(text.bytes, nullptr);
-    const ArticleTextStats s = MeasureArticleText(text.bytes, text.length + 2);
-    const std::size_t size = 2 * (static_cast<std::size_t>(s.sizeEstimate) + 2 * s.lineCount +
-                                  s.separatorPixels + s.separatorPercent + s.indentTotal + 1);
+    const std::size_t size = PlainTextBufferSize(text);
     std::vector<char16_t> plain(size / 2);
     ASSERT_EQ(WritePlainText(text, plain.data(), size), PlainTextWritten);
     std::size_t length = 0;

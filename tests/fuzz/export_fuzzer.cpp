@@ -33,9 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   copy[length] = copy[length + 1] = 0;
   const TextBuffer text{copy.get(), length};
 
-  const ArticleTextStats s = MeasureArticleText(text.bytes, text.length + 2);
-  const std::size_t bytes = 2 * (static_cast<std::size_t>(s.sizeEstimate) + 2 * s.lineCount +
-                                 s.separatorPixels + s.separatorPercent + s.indentTotal + 1);
+  const std::size_t bytes = PlainTextBufferSize(text);
   std::vector<char16_t> plain(bytes / 2);
   const int written = WritePlainText(text, plain.data(), bytes);
   FUZZ_CHECK(written == PlainTextWritten || written == PlainTextTooLong);

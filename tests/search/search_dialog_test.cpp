@@ -217,10 +217,10 @@ TEST_F(SearchDialogTest, TheEditTakesAtMostThirtyThreeCharacters) {
   Run({
       [](plat::Window) { plat::InputText(std::u16string(40, u'\u05D1')); },
       [](plat::Window w) {
-        EXPECT_EQ(EditText(w), std::u16string(kSearchPatternUnits, u'\u05D1'));
+        EXPECT_EQ(EditText(w), std::u16string(kSearchPatternMax, u'\u05D1'));
         // A key on a full box inserts nothing.
         InsertKeyboardKey(w, 1);
-        EXPECT_EQ(EditText(w), std::u16string(kSearchPatternUnits, u'\u05D1'));
+        EXPECT_EQ(EditText(w), std::u16string(kSearchPatternMax, u'\u05D1'));
       },
   });
 }
