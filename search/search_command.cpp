@@ -49,8 +49,6 @@ int ShowMatch(ArticleView* view, uint16_t offset, int32_t length) {
   return 1;
 }
 
-uint16_t NextArticle(uint16_t n) { return n >= kArticleCount ? 1 : static_cast<uint16_t>(n + 1); }
-
 // Lowers the input panel and its button, as the dialog closes.
 void LowerInputPanel() {
   plat::ShowInputPanel(false);
@@ -122,7 +120,7 @@ int SearchAgain(plat::PlatWindow* owner) {
       return ShowMatch(view, r, length);
   }
   const uint16_t current = g_app.currentArticle;
-  for (uint16_t i = NextArticle(current); i != current; i = NextArticle(i)) {
+  for (uint16_t i = NeighbourArticle(current, 1); i != current; i = NeighbourArticle(i, 1)) {
     TextBuffer text = LoadTextResource(i, nullptr);
     if (!text.bytes) continue;
     const uint16_t r = SearchArticle(text, 0, &length);

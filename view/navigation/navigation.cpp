@@ -178,14 +178,15 @@ int GoToArticle(plat::PlatWindow* window, uint16_t n) {
   return 0;
 }
 
+uint16_t NeighbourArticle(uint16_t n, int32_t delta) {
+  const int32_t next = n + delta;
+  if (next > kArticleCount) return 1;
+  if (next < 1) return kArticleCount;
+  return static_cast<uint16_t>(next);
+}
+
 void StepArticle(plat::PlatWindow* window, int32_t delta) {
-  int32_t n = g_app.currentArticle + delta;
-  if (n > kArticleCount) {
-    n = 1;
-  } else if (n < 1) {
-    n = kArticleCount;
-  }
-  GoToArticle(window, static_cast<uint16_t>(n));
+  GoToArticle(window, NeighbourArticle(g_app.currentArticle, delta));
 }
 
 bool HandleViewKey(plat::PlatWindow* window, uint32_t key) {

@@ -32,6 +32,8 @@ void RepaintArticleView(plat::PlatWindow* window, uint32_t flags);
 void SelectArticle(uint16_t n);
 int GoToArticle(plat::PlatWindow* window, uint16_t n);
 void StepArticle(plat::PlatWindow* window, int32_t delta);
+// The article `delta` (+1 or -1) from n: after 12 comes 1, before 1 comes 12.
+uint16_t NeighbourArticle(uint16_t n, int32_t delta);
 
 // The main window's key-down and vertical-scroll handling: true when the
 // key is one of the view's (Page Up/Down, End, Home, arrows).
