@@ -8,7 +8,7 @@
 // in reading order. ICU has no wildcard: a star pattern is its first part,
 // then the nearest second part after it in the same paragraph, which is
 // what our star means. The summary printed at exit gives both match counts
-// and the time ratio per pattern.
+// and the time ratio per pattern (fastest run against fastest run).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,6 +51,14 @@ Figures g_figures[kPatternCount];
 
 using bench::CpuSeconds;
 using bench::Fail;
+
+// Each side runs several times; the summary compares the fastest runs,
+// which the other programs on a shared machine disturb least.
+constexpr int kRepetitions = 5;
+
+void KeepFastest(double* ns, double run) {
+  if (*ns == 0 || run < *ns) *ns = run;
+}
 
 std::vector<uint8_t> DisplayBytes(const char* reading) {
   EncodeResult r = EncodeParagraph(reading);
@@ -102,10 +110,13 @@ void BM_SearchOurs(benchmark::State& state) {
     benchmark::DoNotOptimize(matches);
   }
   g_figures[p].oursMatches = matches;
-  g_figures[p].oursNs = (CpuSeconds() * 1e9 - start) / static_cast<double>(state.iterations());
+  KeepFastest(&g_figures[p].oursNs, (CpuSeconds() * 1e9 - start) / static_cast<double>(state.iterations()));
   state.counters["matches"] = static_cast<double>(matches);
 }
-BENCHMARK(BM_SearchOurs)->DenseRange(0, kPatternCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchOurs)
+    ->DenseRange(0, kPatternCount - 1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond);
 
 #if TOVANEL_HAVE_ICU
 
@@ -222,12 +233,15 @@ void BM_SearchIcu(benchmark::State& state) {
     for (const UnicodeArticle& a : articles) matches += CountIcuHits(s, a);
     benchmark::DoNotOptimize(matches);
   }
-  g_figures[p].icuNs = (CpuSeconds() * 1e9 - start) / static_cast<double>(state.iterations());
+  KeepFastest(&g_figures[p].icuNs, (CpuSeconds() * 1e9 - start) / static_cast<double>(state.iterations()));
   CloseIcu(s);
   g_figures[p].icuMatches = matches;
   state.counters["matches"] = static_cast<double>(matches);
 }
-BENCHMARK(BM_SearchIcu)->DenseRange(0, kPatternCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchIcu)
+    ->DenseRange(0, kPatternCount - 1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond);
 
 #endif  // TOVANEL_HAVE_ICU
 

@@ -30,27 +30,33 @@ uint32_t DecodeStream(const uint8_t* in, uint32_t C, uint8_t* out, uint32_t U) {
   uint32_t op = 0;
 
   while (ip + 9 <= C && op + 10 <= U) {
-    uint32_t c = in[ip++];
-    if (c >= 0x09 && c <= 0x7F) {
-      out[op++] = static_cast<uint8_t>(c);
-    } else if (c == 0) {
-      out[op++] = 0;
-    } else if (c <= 0x08) {
-      std::memcpy(out + op, in + ip, c);
-      ip += c;
-      op += c;
+    const uint32_t c = in[ip++];
+    if (c < 0x80) {
+      if (c >= 0x09 || c == 0) {
+        out[op++] = static_cast<uint8_t>(c);
+      } else {
+        // A fixed eight-byte move whatever the run's length: the loop's
+        // bounds leave room on both sides.
+        std::memcpy(out + op, in + ip, 8);
+        ip += c;
+        op += c;
+      }
     } else if (c >= 0xC0) {
-      out[op++] = 0x20;
-      out[op++] = static_cast<uint8_t>(c ^ 0x80);
+      out[op] = 0x20;
+      out[op + 1] = static_cast<uint8_t>(c ^ 0x80);
+      op += 2;
     } else {
-      uint32_t v = (c << 8) | in[ip++];
-      uint32_t distance = (v >> 3) & 0x7FF;
-      uint32_t length = (v & 7) + 3;
+      const uint32_t v = (c << 8) | in[ip++];
+      const uint32_t distance = (v >> 3) & 0x7FF;
+      const uint32_t length = (v & 7) + 3;
       if (distance == 0 || distance > op) return op;
       const uint8_t* from = out + op - distance;
       uint8_t* to = out + op;
-      if (distance >= length) {
-        std::memcpy(to, from, length);
+      if (distance >= 10) {
+        // Ten bytes whatever the length (at most ten): the source ends
+        // before `to`, and the loop's bounds leave room.
+        std::memcpy(to, from, 8);
+        std::memcpy(to + 8, from + 8, 2);
       } else {
         for (uint32_t k = 0; k < length; ++k) to[k] = from[k];
       }
@@ -154,4 +160,5 @@ void ReleaseText(TextBuffer* text) {
   plat::MemFree(text->bytes);
   text->bytes = nullptr;
   text->length = 0;
+  text->resumeRecord = 0;
 }

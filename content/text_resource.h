@@ -19,9 +19,15 @@ enum LoadError : int32_t {
 // A decoded text: `length` bytes followed by two zero bytes, so that a walk
 // that looks for terminators always finds one inside the buffer. Owned by
 // the caller, released with ReleaseText (the general allocator).
+//
+// `resumeRecord` lets a repeated walk over the records skip what it has
+// already passed: 0, or the offset of a record of these bytes (every record
+// before it ends before it). A search sets it; a new text comes with 0, so
+// whoever points a buffer at other bytes makes a new TextBuffer.
 struct TextBuffer {
   uint8_t* bytes;
   uint32_t length;
+  mutable uint32_t resumeRecord = 0;
 };
 
 // Loads article `number` (1..12) or the contents list. Returns a buffer with

@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codec/mapping/article_code.h"
 #include "content/article_text.h"
 #include "platform/base/memory.h"
@@ -16,16 +20,23 @@ constexpr uint8_t kAnyKey = '?';
 constexpr int32_t kHebrewLetters = 27;
 // Spans are read a window at a time, so that a search stops walking the
 // article at its hit.
-constexpr uint32_t kSpanWindow = 4;
+constexpr uint32_t kSpanWindow = 1;
 
-// A record's text: its first byte and its terminating 0.
+// A record's text: its first byte and its terminating 0, and where the
+// record itself starts.
 struct RecordSpan {
+  uint32_t record;
   uint32_t first;
   uint32_t end;
 };
 
+// Every byte's key, and for each key the bytes that have it, so that the
+// search for a pattern's last key can test sixteen text bytes at once.
+constexpr int kMaxForms = 6;
 struct KeyTable {
   uint8_t keys[256];
+  uint8_t formCount[256];  // 0 when a key has more forms than kMaxForms
+  uint8_t forms[256][kMaxForms];
 };
 
 KeyTable MakeKeyTable() {
@@ -34,6 +45,14 @@ KeyTable MakeKeyTable() {
     const bool mapped = b >= kFirstMappedCode && b <= kLastMappedCode;
     t.keys[b] = mapped ? CodePageMap[b - kFirstMappedCode] : static_cast<uint8_t>(b);
   }
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t key = t.keys[b];
+    if (t.formCount[key] < kMaxForms) t.forms[key][t.formCount[key]] = static_cast<uint8_t>(b);
+    // Past the limit the count stays above it and is cleared below.
+    if (t.formCount[key] <= kMaxForms) ++t.formCount[key];
+  }
+  for (uint8_t& n : t.formCount)
+    if (n > kMaxForms) n = 0;
   return t;
 }
 
@@ -44,6 +63,38 @@ const KeyTable& Keys() {
 }
 
 bool IsStar(uint8_t byte) { return SearchKey(byte) == kStarKey; }
+
+// The highest position at or below s whose byte can end a match of a
+// pattern whose last key is `last` (any byte not ignored for '?'), or -1.
+// Most bytes are not candidates, so this loop is the matcher's time.
+ptrdiff_t NextCandidate(const KeyTable& table, const uint8_t* begin, ptrdiff_t s, uint8_t last) {
+  const uint8_t* keys = table.keys;
+  if (last == kAnyKey) {
+    while (s >= 0 && keys[begin[s]] == 0) --s;
+    return s;
+  }
+#if defined(__SSE2__)
+  if (const int n = table.formCount[last]; n > 0 && s >= 15) {
+    __m128i forms[kMaxForms];
+    for (int i = 0; i < n; ++i) forms[i] = _mm_set1_epi8(static_cast<char>(table.forms[last][i]));
+    for (; s >= 15; s -= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + s - 15));
+      __m128i found = _mm_cmpeq_epi8(bytes, forms[0]);
+      for (int i = 1; i < n; ++i) found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, forms[i]));
+      if (const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(found)))
+        return s - 15 + (31 - __builtin_clz(mask));
+    }
+  }
+#endif
+  for (; s >= 3; s -= 4) {
+    if (keys[begin[s]] == last) return s;
+    if (keys[begin[s - 1]] == last) return s - 1;
+    if (keys[begin[s - 2]] == last) return s - 2;
+    if (keys[begin[s - 3]] == last) return s - 3;
+  }
+  while (s >= 0 && keys[begin[s]] != last) --s;
+  return s;
+}
 
 }  // namespace
 
@@ -78,11 +129,11 @@ const uint8_t* MatchBackward(const uint8_t* begin, const uint8_t* pattern, int32
   if (m <= 0 || !begin || !from || from < begin) return nullptr;
 
   // Indices from `begin`, so that nothing points before the text.
-  const uint8_t* keys = Keys().keys;
+  const KeyTable& table = Keys();
+  const uint8_t* keys = table.keys;
   const uint8_t last = keys[pattern[m - 1]];
-  for (ptrdiff_t s = from - begin; s >= 0; --s) {
-    const uint8_t key = keys[begin[s]];
-    if (last == kAnyKey ? key == 0 : key != last) continue;
+  for (ptrdiff_t s = NextCandidate(table, begin, from - begin, last); s >= 0;
+       s = NextCandidate(table, begin, s - 1, last)) {
     ptrdiff_t t = s - 1;
     int32_t j = m - 2;
     while (j >= 0 && t >= 0) {
@@ -126,16 +177,22 @@ uint16_t SearchArticle(const TextBuffer& text, uint16_t startOffset, int32_t* le
   // inside the buffer.
   const uint32_t size = text.length + 2;
   const uint32_t pos = startOffset;
-  uint32_t offset = 0;
+  // Searching on below a hit starts at the hit's record, not at the first:
+  // finding every hit of an article would otherwise walk it once per hit.
+  const uint32_t resume = text.resumeRecord;
+  uint32_t offset = resume != 0 && resume <= pos && resume < size && text.bytes[resume - 1] == 0
+                        ? resume
+                        : 0;
   bool more = true;
   const uint8_t* hit = nullptr;
+  uint32_t hitRecord = 0;
   while (more && !hit) {
     // The next window of records that do not lie wholly before pos.
     uint32_t n = 0;
     ParagraphRecord r;
     while (n < kSpanWindow && (more = ReadRecord(text.bytes, size, offset, &r))) {
       offset = r.next;
-      const RecordSpan span{r.textOffset, r.textOffset + r.textLength};
+      const RecordSpan span{r.offset, r.textOffset, r.textOffset + r.textLength};
       if (pos <= span.end && span.end != span.first) spans[n++] = span;
     }
     for (uint32_t i = 0; i < n && !hit; ++i) {
@@ -143,10 +200,13 @@ uint16_t SearchArticle(const TextBuffer& text, uint16_t startOffset, int32_t* le
       // The terminator itself is never part of a match.
       const uint32_t from = pos >= span.first && pos < span.end ? pos : span.end - 1;
       hit = MatchBackward(text.bytes + span.first, pattern, m, text.bytes + from, lengthOut);
+      hitRecord = span.record;
     }
   }
   plat::MemFree(spans);
-  return hit ? static_cast<uint16_t>(hit - text.bytes) : 0;
+  if (!hit) return 0;
+  text.resumeRecord = hitRecord;
+  return static_cast<uint16_t>(hit - text.bytes);
 }
 
 uint16_t SearchStartOffset() {

@@ -21,7 +21,7 @@ class GlyphTest : public ::testing::Test {
     g_app.fontChoice.asciiBase = kAsciiBaseUnicode;
     g_app.displayFlags = 0;
     surface_ = plat::CreateSurface(800, 160);
-    std::memset(&view_, 0, sizeof view_);
+    view_ = ArticleView{};
     view_.dc = plat::CreateSurfaceDC(surface_);
     UseFace(u"Frank Ruehl CLM", 24);
   }

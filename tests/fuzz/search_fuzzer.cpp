@@ -105,6 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int step = 0; step < 64; ++step) {
       int32_t hitLength = 0;
       const uint16_t at = SearchArticle(text, start, &hitLength);
+      // Going on from the last hit's record finds what a walk from the
+      // first record finds.
+      const TextBuffer fresh{text.bytes, text.length};
+      int32_t freshLength = 0;
+      FUZZ_CHECK(SearchArticle(fresh, start, &freshLength) == at);
+      FUZZ_CHECK(at == 0 || freshLength == hitLength);
       if (at == 0) break;
       uint16_t next = 0;
       CheckHit(text.bytes, spans, at, hitLength, pattern, m, &next);

@@ -181,12 +181,14 @@ struct Hit {
 };
 
 // Every hit from the article's start, each search going on below the last
-// hit (or in the next record when the hit began its record).
-std::vector<Hit> AllHits(const TextBuffer& text) {
+// hit (or in the next record when the hit began its record). `fresh` makes
+// every search walk the article from its first record.
+std::vector<Hit> AllHits(const TextBuffer& text, bool fresh = false) {
   std::vector<Hit> hits;
   uint16_t start = 0;
   for (int guard = 0; guard < 10000; ++guard) {
     int32_t length = 0;
+    if (fresh) text.resumeRecord = 0;
     const uint16_t at = SearchArticle(text, start, &length);
     if (at == 0) break;
     hits.push_back({at, length});
@@ -270,6 +272,7 @@ TEST_F(SearchTest, ShippedArticlesGiveEveryOccurrenceOfAWord) {
       SetPatternBytes(Display(word));
       const std::vector<Hit> hits = AllHits(text);
       EXPECT_EQ(hits.size(), expected) << article << " " << word;
+      EXPECT_EQ(AllHits(text, true), hits) << article << " " << word;
       for (const Hit& h : hits) {
         const std::string found = DecodeParagraph(text.bytes + h.offset - h.length + 1, h.length);
         EXPECT_EQ(Consonants(found), word) << article;

@@ -21,7 +21,7 @@ class FontCacheTest : public ::testing::Test {
     g_app.fontChoice.asciiBase = kAsciiBaseUnicode;
     g_app.displayFlags = 0;
     surface_ = plat::CreateSurface(200, 100);
-    std::memset(&view_, 0, sizeof view_);
+    view_ = ArticleView{};
     view_.dc = plat::CreateSurfaceDC(surface_);
     SetFace(u"Frank Ruehl CLM", 24);
   }

@@ -198,7 +198,7 @@ ArticleView* CreateView(plat::DeviceContext* dc, const plat::Rect* rect,
   if (!dc) return nullptr;
   auto* view = static_cast<ArticleView*>(plat::MemAlloc(sizeof(ArticleView)));
   if (!view) return nullptr;
-  std::memset(view, 0, sizeof *view);
+  *view = ArticleView{};
   view->dc = dc;
   if (fontChoice) view->font = *fontChoice;
   if (rect) {
