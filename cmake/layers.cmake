@@ -25,7 +25,8 @@ tovanel_layer(view_navigation   view/navigation   USES shell_services)
 tovanel_layer(contents          contents          USES shell_services)
 tovanel_layer(search            search            USES view_navigation)
 tovanel_layer(clipboard         clipboard         USES shell_services)
-tovanel_layer(shell_app         shell/app         USES view_navigation contents search clipboard
+tovanel_layer(dialogs           dialogs           USES shell_services)
+tovanel_layer(shell_app         shell/app         USES view_navigation contents search clipboard dialogs
               EXCLUDE main.cpp)
 
 # Host tools.

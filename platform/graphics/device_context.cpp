@@ -194,6 +194,10 @@ int SetBackMode(DeviceContext* dc, int mode) {
 }
 int GetBackMode(const DeviceContext* dc) { return dc ? dc->backMode : 0; }
 
+int32_t DeviceCapability(const DeviceContext* dc, int32_t index) {
+  return dc && index == CapPixelsPerInchY ? kScreenPixelsPerInch : 0;
+}
+
 // ---- Drawing -------------------------------------------------------------------
 
 void FillRect(DeviceContext* dc, const Rect* rect, Brush* brush) {

@@ -82,6 +82,7 @@ struct LoadedFace {
 }  // namespace
 
 struct Font {
+  FontDescription description{};  // what it was made from
   bool stock = false;
   bool wantBold = false;
   bool wantItalic = false;
@@ -496,6 +497,7 @@ const Glyph& GlyphFor(Font* font, char32_t c) {
 
 bool InitFont(Font* font, const FontDescription& desc) {
   if (!FontconfigReady() || !Library()) return false;
+  font->description = desc;
   std::u16string name;
   for (std::size_t i = 0; i < std::size(desc.faceName) && desc.faceName[i]; ++i)
     name.push_back(desc.faceName[i]);
@@ -813,6 +815,30 @@ void DeleteFont(Font* font) {
   ReleaseFaces(font);
   font->~Font();
   MemFree(font);
+}
+
+bool DescribeFont(const Font* font, FontDescription* desc) {
+  if (!font || !desc) return false;
+  *desc = font->description;
+  return true;
+}
+
+int32_t WalkFontFamilies(DeviceContext*, FontFamilyProc proc, intptr_t param) {
+  if (!proc) return 0;
+  int32_t leftOut = 0;
+  for (const FontFamilyInfo& family : EnumerateFontFamilies()) {
+    FontDescription desc{};
+    if (family.name.size() >= std::size(desc.faceName)) {
+      ++leftOut;
+      continue;
+    }
+    std::copy(family.name.begin(), family.name.end(), desc.faceName);
+    desc.charSet = family.charSet;
+    TextMetrics metrics{};
+    metrics.charSet = family.charSet;
+    if (proc(&desc, &metrics, FontTypeOutline, param) == 0) break;
+  }
+  return leftOut;
 }
 
 std::vector<FontFamilyInfo> EnumerateFontFamilies() {

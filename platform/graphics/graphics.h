@@ -52,6 +52,7 @@ Surface* ReadSurfacePng(const char* path);  // null when unreadable
 // ---- Objects -----------------------------------------------------------------
 
 struct Font;
+struct DeviceContext;
 struct Brush;
 struct Pen;
 struct Bitmap;
@@ -99,6 +100,8 @@ struct FontDescription {
 // name is unknown). Null when no face can be loaded.
 Font* CreateFontFromDescription(const FontDescription* desc);
 void DeleteFont(Font* font);
+// The description a font was made from (a stock font's own); false for null.
+bool DescribeFont(const Font* font, FontDescription* desc);
 
 struct TextMetrics {
   int32_t height;        // ascent + descent
@@ -115,6 +118,18 @@ struct FontFamilyInfo {
 };
 // One entry per family installed, sorted by name.
 std::vector<FontFamilyInfo> EnumerateFontFamilies();
+
+// The families as a font dialog walks them: each once, under its first
+// family name, sorted by name, with CharSetHebrew in the description and the
+// metrics when it covers the Hebrew letters. A family whose name does not
+// fit a face name (31 units and the zero) is left out: it could not be
+// stored and found again. `proc` returns 0 to stop the walk. Only the face
+// name and the character set are filled in; the type is always
+// FontTypeOutline. Returns how many families were left out.
+constexpr uint32_t FontTypeOutline = 4;
+using FontFamilyProc = int (*)(const FontDescription* desc, const TextMetrics* metrics,
+                               uint32_t fontType, intptr_t param);
+int32_t WalkFontFamilies(DeviceContext* dc, FontFamilyProc proc, intptr_t param);
 // A font that cannot be matched for lack of memory is absent (a character
 // then draws as nothing); the shortage is noted (plat::NoteMemoryShortage).
 
@@ -185,6 +200,12 @@ enum DrawTextFlags : uint32_t {
 };
 
 bool GetTextMetrics(DeviceContext* dc, TextMetrics* metrics);
+
+// What a device is: only its logical pixels an inch vertically, which is
+// the screen's 96 for every context (0 for any other index).
+constexpr int32_t CapPixelsPerInchY = 90;
+constexpr int32_t kScreenPixelsPerInch = 96;
+int32_t DeviceCapability(const DeviceContext* dc, int32_t index);
 // Width and height of n units in the selected font (no shaping: units are
 // drawn left to right in the order given).
 bool GetTextExtent(DeviceContext* dc, const char16_t* text, int32_t n, Size* size);

@@ -16,7 +16,7 @@ using namespace wm;
 
 constexpr char16_t kDialogClass[] = u"plat.Dialog";
 constexpr char16_t kUiFace[] = u"DejaVu Sans";
-constexpr int32_t kPixelsPerInch = 96;
+constexpr int32_t kPixelsPerInch = kScreenPixelsPerInch;
 constexpr uint16_t kDefaultPointSize = 8;
 constexpr int32_t kOkWidth = 30;  // the caption's OK button
 constexpr int32_t kOkInset = 3;

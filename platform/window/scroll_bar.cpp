@@ -257,6 +257,8 @@ int32_t SystemMetric(int32_t index) {
     case MetricBorderWidth:
     case MetricBorderHeight: return kBorderWidth;
     case MetricVScrollArrowHeight: return kScrollArrowHeight;
+    case MetricEdgeWidth:
+    case MetricEdgeHeight: return kEdgeWidth;
     default: return 0;
   }
 }

@@ -314,6 +314,11 @@ void ActivateTopLevel(PlatWindow* top, uint32_t state) {
   }
   if (!Live(top) || W.active != top) return;
   SendToWindow(top, MsgActivate, state, Live(old) ? reinterpret_cast<intptr_t>(old) : 0);
+  PlatWindow* wanted = top->focusWanted;
+  top->focusWanted = nullptr;
+  if (Live(top) && W.active == top && !(W.focus && IsWithin(W.focus, top)) && Live(wanted) &&
+      IsWithin(wanted, top))
+    SetFocusWindow(wanted);
   // The procedure may have put the focus on one of its windows; if not, the
   // window itself takes it, so keys reach the window in front.
   if (Live(top) && W.active == top && !(W.focus && IsWithin(W.focus, top))) SetFocusWindow(top);
@@ -641,6 +646,12 @@ bool PlaceWindow(Window w, int32_t x, int32_t y, int32_t width, int32_t height, 
   return true;
 }
 
+bool WindowPlacement(Window w, Rect* rect) {
+  if (!Live(w) || !rect) return false;
+  *rect = w->rect;
+  return true;
+}
+
 bool WindowClientRect(Window w, Rect* rect) {
   if (!Live(w) || !rect) return false;
   const Rect c = ClientRectInWindow(w);
@@ -770,7 +781,12 @@ Window SetFocusWindow(Window w) {
   Hold hold(w);
   PlatWindow* top = TopLevelOf(w);
   if (W.active != top) {
-    if (!CanActivate(top)) return nullptr;
+    if (!CanActivate(top)) {
+      // Kept for the window's first activation: a dialog being made puts the
+      // focus on a control before it is shown.
+      if (Live(top) && !ShownChain(top)) top->focusWanted = w;
+      return nullptr;
+    }
     ActivateTopLevel(top, ActivateOn);
     if (!Live(w) || W.active != top) return nullptr;
   }

@@ -217,6 +217,9 @@ bool WindowVisible(Window window);  // it and every ancestor shown
 // top-level window); sizes below 0 count as 0. MsgPositionChanged, then
 // MsgSize and MsgMove for what changed.
 bool PlaceWindow(Window window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
+// Where PlaceWindow put the window: in its parent's client coordinates for
+// a child, the screen's for a top-level window.
+bool WindowPlacement(Window window, Rect* rect);
 bool WindowClientRect(Window window, Rect* rect);  // {0, 0, width, height}
 bool WindowScreenRect(Window window, Rect* rect);  // the whole window, frame included
 bool ClientPointToScreen(Window window, int32_t* x, int32_t* y);
@@ -358,6 +361,8 @@ enum SystemMetricIndex : int32_t {
   MetricBorderWidth = 5,
   MetricBorderHeight = 6,
   MetricVScrollArrowHeight = 20,
+  MetricEdgeWidth = 45,   // a raised or sunken edge
+  MetricEdgeHeight = 46,
 };
 // The scroll bar is 16 pixels wide, and each arrow 16 high: wide enough for
 // a stylus on the palm-size screen, narrow enough to leave the text room.
@@ -365,6 +370,7 @@ constexpr int32_t kScrollBarWidth = 16;
 constexpr int32_t kScrollArrowHeight = 16;
 constexpr int32_t kCaptionHeight = 24;
 constexpr int32_t kBorderWidth = 1;
+constexpr int32_t kEdgeWidth = 2;
 int32_t SystemMetric(int32_t index);  // 0 for an index not listed
 
 // ---- Accelerators ---------------------------------------------------------------------------------

@@ -78,6 +78,9 @@ struct PlatWindow {
   bool internal;    // the platform's own (message boxes): never the main window
   bool showsWithOwner;  // shown and hidden with its owner (a bottom menu bar)
   bool followsParentWidth;  // a child kept as wide as its parent's client (a command bar)
+  // A window inside this hidden top-level window that was given the focus;
+  // it takes it when this window is first activated (a dialog's control).
+  PlatWindow* focusWanted;
   // The handheld shell's record (handheld_shell.cpp): the full-screen
   // flags, and whether it keeps the window the size of the screen, which
   // was this big when it last did.

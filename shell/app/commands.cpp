@@ -3,12 +3,15 @@
 #include "clipboard/article_export.h"
 #include "contents/bookmarks.h"
 #include "contents/contents_dialog.h"
+#include "dialogs/about_box.h"
+#include "dialogs/font_chooser.h"
 #include "platform/window/window.h"
 #include "search/search_command.h"
 #include "shell/app/main_window.h"
 #include "shell/services/bar.h"
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
+#include "view/layout/layout.h"
 #include "view/layout/paint.h"
 #include "view/navigation/navigation.h"
 
@@ -19,7 +22,10 @@ constexpr uint16_t kCommandNextArticle = 109;
 constexpr uint16_t kCommandPreviousArticle = 110;
 constexpr uint16_t kCommandSearch = 116;
 constexpr uint16_t kCommandSearchAgain = 117;
+constexpr uint16_t kCommandCheckForUpdates = 129;
+constexpr uint16_t kCommandAbout = 40004;
 constexpr uint16_t kCommandExit = 40005;
+constexpr uint16_t kCommandFont = 40006;
 constexpr uint16_t kCommandCopy = 40007;
 constexpr uint16_t kCommandAppend = 40009;
 
@@ -59,6 +65,15 @@ int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
       return 0;
     case kCommandAppend:
       ExportArticle(g_app.view, 1);
+      return 0;
+    case kCommandCheckForUpdates:
+      CheckForUpdates(g_app.mainWindow);
+      return 0;
+    case kCommandAbout:
+      RunAboutBox(window);
+      return 0;
+    case kCommandFont:
+      if (RunFontChooser(window, &g_app.fontChoice) == 1) SetViewFont(g_app.view, &g_app.fontChoice);
       return 0;
     case kCommandExit:
       plat::DisposeWindow(window);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dialogs/font_chooser.h"
 #include "platform/base/text_utf.h"
 #include "platform/desktop/handheld_shell.h"
 #include "platform/desktop/instances.h"
@@ -10,6 +11,7 @@
 #include "shell/app/main_window.h"
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
+#include "view/layout/layout.h"
 #include "view/navigation/navigation.h"
 
 namespace {
@@ -109,8 +111,12 @@ plat::PlatWindow* StartInstance(int32_t showMode) {
   plat::ApplyShowMode(window, showMode);
   plat::PaintNow(window);
   TellUnreadableSettings(window);
-  // The font chooser that a first start opens is not part of the reader
-  // yet: the view keeps the platform's default font.
+  // A first start (no face stored) lets the user pick the face before
+  // reading; the view takes the choice even when the chooser was cancelled.
+  if (g_app.fontChoice.faceName[0] == 0) {
+    RunFontChooser(window, &g_app.fontChoice);
+    SetViewFont(g_app.view, &g_app.fontChoice);
+  }
   return window;
 }
 

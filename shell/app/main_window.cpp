@@ -3,6 +3,7 @@
 // program when the window goes.
 #include "shell/app/main_window.h"
 
+#include "dialogs/about_box.h"
 #include "platform/base/memory.h"
 #include "platform/desktop/handheld_shell.h"
 #include "platform/graphics/graphics.h"
@@ -100,6 +101,9 @@ intptr_t HandleMainMessage(plat::PlatWindow* window, uint32_t message, uintptr_t
       }
       return 0;
     }
+    case plat::MsgHelp:
+      RunAboutBox(window);
+      return 0;
     case plat::MsgKeyDown:
       return OnKeyDown(window, wParam);
     case plat::MsgCommand:

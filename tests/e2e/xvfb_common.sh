@@ -21,6 +21,10 @@ fail() {
 mkdir -m 700 "$work/run"
 export TOVANEL_REGISTRY="$work/registry.reg"
 export XDG_RUNTIME_DIR="$work/run"
+# Settings of a reader that has run before (a face chosen), so that no font
+# chooser comes up; a test may write its own.
+printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n"FontName"="DejaVu Sans"\n' \
+  >"$TOVANEL_REGISTRY"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER || true
 
 # Xvfb picks a free display itself and writes its number to descriptor 3.

@@ -124,8 +124,8 @@ class ReaderProcess : public ::testing::Test {
 };
 
 TEST_F(ReaderProcess, AScriptPagesTheArticleAndTheExitSavesThePosition) {
-  Write("registry.reg",
-        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n\"Lesson\"=dword:00000002\n");
+  Write("registry.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n"
+                        "\"Lesson\"=dword:00000002\n\"FontName\"=\"DejaVu Sans\"\n");
   const std::string shot0 = Path("first.png"), shot1 = Path("paged.png");
   const std::string script = Write("page.txt", "screenshot " + shot0 + "\nkey PageDown\nscreenshot " + shot1 + "\n");
   EXPECT_EQ(Run({"--headless", "--screen", "240x320", "--script", script}), 0) << Read(Path("stderr-0"));
@@ -161,11 +161,37 @@ TEST_F(ReaderProcess, AScriptChoosesAnArticleFromTheContents) {
   EXPECT_NE(registry.find("\"Lesson\"=dword:00000007"), std::string::npos) << registry;
 }
 
+// Settings with only a face: not a first start, so no font chooser comes up.
+constexpr char kFaceOnly[] =
+    "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n\"FontName\"=\"DejaVu Sans\"\n";
+
 // A dword the exit wrote, or -1 when it is missing.
 long SavedNumber(const std::string& registry, const std::string& name) {
   const std::string key = "\"" + name + "\"=dword:";
   const std::size_t at = registry.find(key);
   return at == std::string::npos ? -1 : std::stol(registry.substr(at + key.size(), 8), nullptr, 16);
+}
+
+// A first start (no face stored) opens the font chooser over article 1; the
+// exit keeps a confirmed choice, and a cancelled one leaves the face unset.
+TEST_F(ReaderProcess, AFirstStartAsksForTheFontAndTheExitKeepsIt) {
+  const std::string shot = Path("chooser.png");
+  // The sizes list, its first size (10), OK.
+  const std::string pick = Write("pick.txt", "screenshot " + shot + "\nkey Tab\nkey Down\nkey Enter\nquit\n");
+  EXPECT_EQ(Run({"--headless", "--screen", "240x320", "--script", pick}), 0) << Read(Path("stderr-0"));
+  EXPECT_TRUE(fs::exists(shot)) << "the chooser was up before anything else ran";
+  std::string registry = Read(Path("registry.reg"));
+  EXPECT_NE(registry.find("\"FontName\"=\""), std::string::npos) << registry;
+  EXPECT_EQ(SavedNumber(registry, "FontSize"), 10) << registry;
+  EXPECT_EQ(SavedNumber(registry, "FontAsciiBase"), 1488) << registry;
+  EXPECT_EQ(SavedNumber(registry, "Lesson"), 1) << registry;
+
+  fs::remove(Path("registry.reg"));
+  const std::string cancel = Write("cancel.txt", "key Escape\nquit\n");
+  EXPECT_EQ(Run({"--headless", "--screen", "240x320", "--script", cancel}), 0) << Read(Path("stderr-1"));
+  registry = Read(Path("registry.reg"));
+  EXPECT_EQ(registry.find("\"FontName\""), std::string::npos) << registry;
+  EXPECT_EQ(SavedNumber(registry, "FontAsciiBase"), 1488) << registry;
 }
 
 constexpr char kLessonThreeInFrankRuehl[] =
@@ -236,7 +262,7 @@ TEST_F(ReaderProcess, ShortOfMemoryItEndsWithAMessageNeverASignal) {
   // hundred KiB.
   for (long kib = 24 * 1024; kib <= 36 * 1024; kib += 128) {
     SCOPED_TRACE(kib);
-    std::filesystem::remove(Path("registry.reg"));
+    Write("registry.reg", kFaceOnly);
     Process p = Spawn({"--headless", "--screen", "240x320", "--script", script}, false, kib);
     const int status = Wait(&p);
     const std::string err = Read(p.errPath);
@@ -285,6 +311,7 @@ TEST_F(ReaderProcess, ASecondStartLeavesTheFirstRunning) {
 
 TEST_F(ReaderProcess, CloseAsksTheRunningCopyToSaveAndEnd) {
   EXPECT_EQ(Run({"--close"}), 1) << "none runs";
+  Write("registry.reg", kFaceOnly);
   const std::string script = Write("long.txt", "key PageDown\nsleep 60000\n");
   Process first = Spawn({"--headless", "--script", script});
   ASSERT_FALSE(WaitForRunningCopy().empty());

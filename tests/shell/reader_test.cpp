@@ -35,6 +35,7 @@ namespace {
 
 constexpr char kProgramKeyHeader[] = "[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n";
 constexpr char kMakerKeyHeader[] = "[HKEY_CURRENT_USER\\software\\Corvanta]\n";
+constexpr char kStoredFace[] = "\"FontName\"=\"DejaVu Sans\"\n";
 
 class Reader : public ::testing::Test {
  protected:
@@ -51,6 +52,7 @@ class Reader : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
     plat::SetMessageBoxEcho(false);
     plat::TakeShownMessages();
+    Store("");
   }
   void TearDown() override {
     if (plat::IsLiveWindow(window_)) Close();
@@ -61,7 +63,13 @@ class Reader : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
+  // Settings as a reader that has run before has them: with a face, so that
+  // no font chooser comes up, unless the test names one itself.
   void Store(const std::string& program, const std::string& maker = "") const {
+    const std::string face = program.find("\"FontName\"") == std::string::npos ? kStoredFace : "";
+    StoreExactly(face + program, maker);
+  }
+  void StoreExactly(const std::string& program, const std::string& maker = "") const {
     std::ofstream(file_) << "REGEDIT4\n\n" << kProgramKeyHeader << program << "\n" << kMakerKeyHeader << maker;
   }
   std::string FileText() const {
@@ -141,14 +149,6 @@ TEST_F(Reader, StartsOnTheStoredArticleAndPosition) {
   EXPECT_EQ(Top(), 7);
   EXPECT_EQ(ScrollPosition(), 7);
   EXPECT_NE(g_app.view->lastPageStart, 0);
-}
-
-TEST_F(Reader, AFirstStartShowsArticleOneInTheDefaultFont) {
-  Start();
-  EXPECT_EQ(g_app.currentArticle, 1);
-  EXPECT_EQ(Top(), 0);
-  EXPECT_EQ(g_app.view->font.faceName[0], 0);
-  EXPECT_EQ(g_app.view->font.size, 0);
 }
 
 TEST_F(Reader, PageKeysStepByTheFlagsPageStep) {
