@@ -161,7 +161,7 @@ void Handle(const SDL_Event& e) {
 
 }  // namespace
 
-bool SdlOpen(int32_t width, int32_t height, std::string* error) {
+bool SdlOpen(int32_t width, int32_t height, const std::string& windowClass, std::string* error) {
   // Without a display SDL falls back to drivers that show nothing; those
   // count only when asked for by name (SDL_VIDEODRIVER).
   const bool driverNamed = std::getenv("SDL_VIDEODRIVER") != nullptr;
@@ -172,6 +172,16 @@ bool SdlOpen(int32_t width, int32_t height, std::string* error) {
   // Touches arrive as finger events; the mouse events SDL would make of
   // them too are not wanted.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  // The window's class, read when the video driver starts: X11's WM_CLASS
+  // (name and class) and Wayland's app id, by which the desktop finds the
+  // launcher (its StartupWMClass) and groups the window under it. SDL 2
+  // reads these from the environment; later versions also as hints.
+  if (!windowClass.empty()) {
+    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+      setenv(name, windowClass.c_str(), 1);
+      SDL_SetHint(name, windowClass.c_str());
+    }
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("no display available (") + SDL_GetError() + ")";
     return false;
