@@ -7,7 +7,8 @@
 #   fonts.png      the font chooser (command 40006); skipped with a message
 #                  while that command opens no dialog
 # Run it again whenever a screen changes (`make screenshots`); each new
-# dialog gets its picture here and in the README.
+# dialog gets its picture here, in the README and in the metadata
+# (dist/tovanel.metainfo.xml.in).
 # usage: scripts/screenshots.sh [PROGRAM [OUT_DIR]]
 set -eu
 
