@@ -1,12 +1,16 @@
 # `make run` starts the reader, `make test` builds and runs every test; both
-# install what is missing and configure the build first.
+# install what is missing and configure the build first. `make install`
+# installs under PREFIX (/usr/local; DESTDIR works too), `make deb` makes the
+# Debian package in build/package/, `make screenshots` redraws docs/*.png.
 BUILD ?= build
 # The build runs make again inside build/; it need not say where it is.
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench install deb screenshots clean
 
 all: build
 
@@ -27,6 +31,16 @@ test: build
 
 bench: build
 	@$(BUILD)/bench/tovanel-bench $(ARGS)
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+deb: build
+	@cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package
+	@ls -l $(BUILD)/package/*.deb
+
+screenshots: build
+	@scripts/screenshots.sh $(BUILD)/tovanel docs
 
 clean:
 	rm -rf $(BUILD)

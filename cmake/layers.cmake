@@ -37,5 +37,6 @@ tovanel_layer(tools_rc          tools/rc          USES platform_base tools_commo
               EXCLUDE resource_compiler.cpp)
 tovanel_layer(tools_keyboard    tools/keyboard    USES codec_mapping platform_graphics tools_common
               EXCLUDE keyboard_main.cpp)
+tovanel_layer(tools_icon       tools/icon        USES tools_rc PACKAGES libpng EXCLUDE icon_main.cpp)
 tovanel_layer(tools_embed       tools/embed       USES tools_common EXCLUDE embed_resources.cpp)
 tovanel_layer(tools_layers      tools/layers      EXCLUDE layers_main.cpp)

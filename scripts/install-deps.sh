@@ -30,6 +30,9 @@ PACKAGES="
   x11-apps
   xclip
   pandoc
+  desktop-file-utils
+  appstream
+  dpkg-dev
 "
 
 missing=""

@@ -147,7 +147,7 @@ ScreenStartResult StartScreen(const PlatformOptions& options) {
   }
   if (!options.headless) {
     std::string error;
-    if (!SdlOpen(options.screenWidth, options.screenHeight, &error))
+    if (!SdlOpen(options.screenWidth, options.screenHeight, options.windowClass, &error))
       return {false, kExitNoScreen, "cannot open the screen: " + error};
   }
   if (!AllocateScreen(options.screenWidth, options.screenHeight)) {

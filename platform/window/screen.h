@@ -40,6 +40,10 @@ struct PlatformOptions {
   std::string scriptPath;  // headless only; empty: no script
   int32_t screenWidth = kDefaultScreenWidth;
   int32_t screenHeight = kDefaultScreenHeight;
+  // The SDL window's class (X11 WM_CLASS, the Wayland app id), which the
+  // desktop matches with the program's launcher; set by the program, not an
+  // option. Empty: SDL's own (the executable's name).
+  std::string windowClass;
 };
 
 // Takes --headless, --script FILE and --screen WxH (also as --opt=value) out

@@ -161,7 +161,7 @@ void Handle(const SDL_Event& e) {
 
 }  // namespace
 
-bool SdlOpen(int32_t width, int32_t height, std::string* error) {
+bool SdlOpen(int32_t width, int32_t height, const std::string& windowClass, std::string* error) {
   // Without a display SDL falls back to drivers that show nothing; those
   // count only when asked for by name (SDL_VIDEODRIVER).
   const bool driverNamed = std::getenv("SDL_VIDEODRIVER") != nullptr;
@@ -172,7 +172,35 @@ bool SdlOpen(int32_t width, int32_t height, std::string* error) {
   // Touches arrive as finger events; the mouse events SDL would make of
   // them too are not wanted.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // The window's class, read when the video driver starts: X11's WM_CLASS
+  // (name and class) and Wayland's app id, by which the desktop finds the
+  // launcher (its StartupWMClass) and groups the window under it. SDL 2
+  // reads these from the environment, later versions also as hints; the
+  // environment is put back afterwards, so that programs started from the
+  // reader (a browser, say) do not take the class.
+  const char* const kClassVariables[] = {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"};
+  std::string before[2];
+  bool had[2] = {false, false};
+  if (!windowClass.empty()) {
+    for (int i = 0; i < 2; ++i) {
+      if (const char* v = std::getenv(kClassVariables[i])) {
+        had[i] = true;
+        before[i] = v;
+      }
+      setenv(kClassVariables[i], windowClass.c_str(), 1);
+      SDL_SetHint(kClassVariables[i], windowClass.c_str());
+    }
+  }
+  const int initialised = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (!windowClass.empty()) {
+    for (int i = 0; i < 2; ++i) {
+      if (had[i])
+        setenv(kClassVariables[i], before[i].c_str(), 1);
+      else
+        unsetenv(kClassVariables[i]);
+    }
+  }
+  if (initialised != 0) {
     *error = std::string("no display available (") + SDL_GetError() + ")";
     return false;
   }

@@ -219,7 +219,7 @@ void ForgetCapture(const PlatWindow* w);  // and the hover
 // when the run has ended.
 bool HeadlessIdle();
 // SDL (screen_sdl.cpp).
-bool SdlOpen(int32_t width, int32_t height, std::string* error);
+bool SdlOpen(int32_t width, int32_t height, const std::string& windowClass, std::string* error);
 void SdlClose();
 // Waits for events (at most timeoutMs; -1: as long as it takes) and feeds
 // them in; false on failure.

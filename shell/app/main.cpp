@@ -21,10 +21,59 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
+#ifndef TOVANEL_VERSION
+#define TOVANEL_VERSION "1.84a"
+#endif
+#ifndef TOVANEL_APP_ID
+#define TOVANEL_APP_ID ""
+#endif
+
+const char kVersion[] = "Tovanel (Vowels) " TOVANEL_VERSION "\n";
+
 const char kUsage[] =
     "usage: tovanel [--screen WxH] [/today]\n"
     "       tovanel --headless [--script FILE] [--screen WxH]\n"
-    "       tovanel --close\n";
+    "       tovanel --close | --help | --version\n";
+
+const char kUsageHint[] = "Try 'tovanel --help' for more information.\n";
+
+// `tovanel --help`; the manual page (tovanel.1) says the same at more length.
+const char kHelp[] =
+    "Tovanel (Vowels): a reader for a pointed Hebrew text.\n"
+    "\n"
+    "Options:\n"
+    "  --screen WxH      the window's size in pixels (480x800 by default;\n"
+    "                    240x320 is the palm-size screen); each side 64..4096\n"
+    "  --headless        run without a display, driven by a script\n"
+    "  --script FILE     with --headless: one command a line (key NAME, tap X Y,\n"
+    "                    text STRING, command ID, screenshot FILE.png, sleep MS,\n"
+    "                    quit); a malformed line ends the run with status 2\n"
+    "  --close           ask a running reader of this user to save and close\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "  /today            start as the handheld's Today screen asks\n"
+    "Options also take their value as --screen=WxH.\n"
+    "\n"
+    "Keys:\n"
+    "  Page Down, Page Up   a page forward or back\n"
+    "  Down, Up             a line forward or back\n"
+    "  End, Home            the last page, the first line\n"
+    "  Right, Left          the next or previous article\n"
+    "  Ctrl+D               the contents (Choose Section)\n"
+    "  Alt+F3               search; F3 and Enter search again\n"
+    "  Ctrl+C, Ctrl+E       copy the article, append it to the clipboard\n"
+    "  Ctrl+Q               exit\n"
+    "  In a dialog Enter is OK and Escape is Cancel.\n"
+    "\n"
+    "Settings: $XDG_CONFIG_HOME/tovanel/registry.reg (~/.config/tovanel/registry.reg\n"
+    "when XDG_CONFIG_HOME is unset), or the file named by TOVANEL_REGISTRY.\n"
+    "A second start hands over to the running reader, found in\n"
+    "$XDG_RUNTIME_DIR/tovanel (/tmp/tovanel-UID without it).\n"
+    "SDL_VIDEODRIVER chooses SDL's video driver.\n"
+    "\n"
+    "Exit status: 0 done, 1 no display (or, for --close, no reader running),\n"
+    "2 a wrong option or script, 3 a running reader did not answer.\n"
+    "See tovanel(1).\n";
 
 // 0 when a running reader of this user took the close request, 1 when none
 // runs, kExitReaderBusy when one runs but could not be reached.
@@ -73,6 +122,11 @@ int main(int argc, char** argv) {
       close = true;
     } else if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(kHelp, stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::fputs(kVersion, stdout);
       return 0;
     } else {
       rest.push_back(argv[i]);
@@ -80,7 +134,7 @@ int main(int argc, char** argv) {
   }
   if (close) {
     if (rest.size() > 1) {
-      std::fputs(kUsage, stderr);
+      std::fprintf(stderr, "tovanel: --close takes nothing else ('%s')\n%s%s", rest[1], kUsage, kUsageHint);
       return kExitUsage;
     }
     return CloseRunningReader();
@@ -90,9 +144,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   std::string error;
   if (!plat::ParsePlatformOptions(static_cast<int>(rest.size()), rest.data(), &options, &args, &error)) {
-    std::fprintf(stderr, "tovanel: %s\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "tovanel: %s\n%s%s", error.c_str(), kUsage, kUsageHint);
     return kExitUsage;
   }
+  options.windowClass = TOVANEL_APP_ID;
   const plat::ScreenStartResult started = plat::StartScreen(options);
   if (!started.ok) {
     std::fprintf(stderr, "tovanel: %s\n", started.message.c_str());

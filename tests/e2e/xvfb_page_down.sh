@@ -2,16 +2,24 @@
 # The reader in a real SDL window on a virtual X display: Page Down pressed
 # through the X server changes what the window shows, the pointer resting on
 # a toolbar button brings up its tip, and `--close` ends it with its position
-# saved.
-# usage: xvfb_page_down.sh PROGRAM
+# saved. The window's class is the launcher's StartupWMClass, so the desktop
+# groups it under the launcher.
+# usage: xvfb_page_down.sh PROGRAM WINDOW_CLASS
 set -eu
 
 program=$1
+window_class=$2
 . "$(dirname "$0")/xvfb_common.sh"
 
 "$program" 2>"$work/reader.err" &
 reader_pid=$!
 window=$(reader_window) || fail "no reader window appeared"
+# WM_CLASS: xdotool matches a pattern, so the class's dots are escaped.
+pattern="^$(printf '%s' "$window_class" | sed 's/\./\\./g')\$"
+[ "$(xdotool search --class "$pattern" | head -n 1)" = "$window" ] ||
+  fail "the window's class is not $window_class"
+[ "$(xdotool search --classname "$pattern" | head -n 1)" = "$window" ] ||
+  fail "the window's class name is not $window_class"
 # Let the first page be presented before taking the picture.
 sleep 1
 xwd -root -silent >"$work/before.xwd"
