@@ -55,11 +55,7 @@ const char16_t* VendorSiteShown() {
 
 plat::Font* AboutLinkFont() { return g_aboutLinkFont; }
 
-void RunAboutBox(plat::PlatWindow* owner) {
-  plat::RunDialogResource(kAboutDialogId, owner, AboutDialogProc, 0);
-  // Whatever ended the dialog, the link font goes with it.
-  DeleteLinkFont();
-}
+void RunAboutBox(plat::PlatWindow* owner) { plat::RunDialogResource(kAboutDialogId, owner, AboutDialogProc, 0); }
 
 plat::Font* PrepareLinkButton(plat::PlatWindow* dialog) {
   plat::PlatWindow* button = plat::DialogItem(dialog, kLinkButtonId);
@@ -126,6 +122,10 @@ intptr_t AboutDialogProc(plat::PlatWindow* dialog, uint32_t message, uintptr_t w
         default:
           return 0;
       }
+    case plat::MsgDestroy:
+      // However the box ended (a quit request ends it too), the font goes.
+      DeleteLinkFont();
+      return 0;
     default:
       return 0;
   }

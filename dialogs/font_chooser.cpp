@@ -289,6 +289,9 @@ intptr_t FontChooserProc(plat::PlatWindow* dialog, uint32_t message, uintptr_t w
       return 0;
     case plat::MsgDestroy:
       DropPreviewFont(dialog);
+      // A dialog ended by other than OK or Cancel (a quit request) still
+      // gives its families back.
+      FreeFontFamilies();
       return 1;
     default:
       return 0;

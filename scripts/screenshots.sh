@@ -1,11 +1,11 @@
 #!/bin/sh
 # Draws the README's pictures: the reader headless at 480 x 800, with
-# settings of its own (a first start, article 1), into OUT_DIR:
+# settings of its own (article 1 in Frank Ruehl CLM at 24 pixels), into
+# OUT_DIR:
 #   article.png    the first article
 #   contents.png   "Choose Section" (command 119)
 #   search.png     a search with a hit (command 116, a word, Enter)
-#   fonts.png      the font chooser (command 40006); skipped with a message
-#                  while that command opens no dialog
+#   fonts.png      the font chooser (command 40006), previewing the face
 # Run it again whenever a screen changes (`make screenshots`); each new
 # dialog gets its picture here, in the README and in the metadata
 # (dist/tovanel.metainfo.xml.in).
@@ -21,6 +21,9 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/run"
+# A reader that has run before: a first start would open the font chooser.
+printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n%s\n%s\n' \
+  '"FontName"="Frank Ruehl CLM"' '"FontSize"=dword:00000018' >"$work/registry.reg"
 
 # Nineveh, first met in Jonah 1:2; typed without points, as the search
 # ignores them.
@@ -35,6 +38,8 @@ text $word
 key Enter
 screenshot $work/search.png
 command 40006
+key Down
+key Up
 screenshot $work/fonts.png
 key Escape
 SCRIPT
@@ -43,14 +48,7 @@ env TOVANEL_REGISTRY="$work/registry.reg" XDG_RUNTIME_DIR="$work/run" \
   "$program" --headless --screen 480x800 --script "$work/script.txt" ||
   { echo "screenshots: the reader failed" >&2; exit 1; }
 
-for shot in article contents search; do
+for shot in article contents search fonts; do
   cp "$work/$shot.png" "$out/$shot.png"
   echo "screenshots: $out/$shot.png"
 done
-# A command that opens no dialog leaves the screen as it was.
-if cmp -s "$work/search.png" "$work/fonts.png"; then
-  echo "screenshots: command 40006 (Font) opened no dialog yet; fonts.png skipped"
-else
-  cp "$work/fonts.png" "$out/fonts.png"
-  echo "screenshots: $out/fonts.png"
-fi

@@ -49,6 +49,8 @@ void PaintButton(PlatWindow* w, ButtonState* st) {
   const bool focus = wm::TheWorld().focus == w;
   const uint32_t kind = Kind(w);
   if (kind == ButtonOwnerDraw) {
+    // The parent draws with the button's own font, as the button would.
+    SelectFont(dc, FontOrSystem(st->font));
     DrawItemInfo item{DrawItemButton, w->id, 0, DrawItemEntire,
                       (st->pressed ? DrawStateSelected : 0u) | (focus ? DrawStateFocus : 0u),
                       w, dc, Rect{0, 0, width, height}, 0};

@@ -31,6 +31,12 @@ void PaintStatic(PlatWindow* w, StaticState* st) {
     PrepareText(w, dc, st->font);
     uint32_t flags = type == StaticCenter ? DtCenter : type == StaticRight ? DtRight : DtLeft;
     if (w->style & StaticNoPrefix) flags |= DtNoPrefix;
+    // A label one line high keeps its words on that line, cut at the edge
+    // if it must be: wrapped, all but the first word would fall below it.
+    // Templates measured for a narrower face than this platform's then
+    // lose a pixel, not a word.
+    TextMetrics tm{};
+    if (GetTextMetrics(dc, &tm) && w->client.height < 2 * tm.height) flags |= DtSingleLine;
     const Rect r{0, 0, w->client.width, w->client.height};
     DrawTextInRect(dc, w->title.c_str(), static_cast<int32_t>(w->title.size()), &r, flags);
   }

@@ -77,4 +77,11 @@ inline void AfterDialogProc(plat::Window w, uint32_t message, uintptr_t wParam) 
   if (message == plat::MsgUser) RunStep(w, wParam);
 }
 
+// A step that lets the paints through: they wait for an empty queue, which
+// the steps never leave. A picture taken in the next step shows the dialog.
+inline void LetPaintsThrough(plat::Window) {
+  plat::Message m;
+  while (plat::PollMessage(&m, nullptr, 0, 0, true)) plat::DeliverMessage(&m);
+}
+
 }  // namespace stepping

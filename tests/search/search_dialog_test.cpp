@@ -265,12 +265,7 @@ TEST_F(SearchDialogTest, AWordFoundNowhereKeepsTheDialogWithItsTextSelected) {
 
 TEST_F(SearchDialogTest, GoldenPictureWithAWordTyped) {
   Run({[](plat::Window) { plat::InputText(u"אמתי"); },
-       [](plat::Window) {
-         // Paints wait for an empty queue, which the steps never leave:
-         // let them through before the picture is taken.
-         plat::Message m;
-         while (plat::PollMessage(&m, nullptr, 0, 0, true)) plat::DeliverMessage(&m);
-       },
+       stepping::LetPaintsThrough,
        [](plat::Window) { ExpectGolden(plat::ScreenSurface(), "tests/search/golden", "search_240x320"); }});
 }
 

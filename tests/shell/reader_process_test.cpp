@@ -198,6 +198,31 @@ constexpr char kLessonThreeInFrankRuehl[] =
     "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n"
     "\"Lesson\"=dword:00000003\n\"FontName\"=\"Frank Ruehl CLM\"\n\"FontSize\"=dword:00000014\n";
 
+// Font from a script: the next family and the next size by keys, the base
+// "224" by a tap, Enter. The page is drawn anew and the exit keeps the choice.
+TEST_F(ReaderProcess, TheFontCommandChangesTheTextAndTheExitKeepsIt) {
+  Write("registry.reg", kLessonThreeInFrankRuehl);
+  // The chooser fills the screen under its caption; "224" stands in the
+  // right third of the client, 24 pixels down.
+  constexpr int32_t kCaption = 24, kBorder = 1;
+  const int32_t clientWidth = 240 - 2 * kBorder, w = clientWidth - 14, d = 2 * w / 3;
+  const int32_t x = kBorder + d + 7 + 6, y = kCaption + kBorder + 24 + 5;
+  const std::string before = Path("before.png"), after = Path("after.png");
+  const std::string script =
+      Write("font.txt", "screenshot " + before + "\ncommand 40006\nkey Down\nkey Tab\nkey Down\ntap " +
+                            std::to_string(x) + " " + std::to_string(y) + "\nkey Enter\nscreenshot " + after +
+                            "\nquit\n");
+  EXPECT_EQ(Run({"--headless", "--screen", "240x320", "--script", script}), 0) << Read(Path("stderr-0"));
+  ASSERT_TRUE(fs::exists(before));
+  ASSERT_TRUE(fs::exists(after));
+  EXPECT_NE(Read(before), Read(after)) << "the page was drawn in the new face";
+  const std::string registry = Read(Path("registry.reg"));
+  EXPECT_NE(registry.find("\"FontName\"=\""), std::string::npos) << registry;
+  EXPECT_EQ(registry.find("\"FontName\"=\"Frank Ruehl CLM\""), std::string::npos) << registry;
+  EXPECT_EQ(SavedNumber(registry, "FontSize"), 22) << registry;
+  EXPECT_EQ(SavedNumber(registry, "FontAsciiBase"), 224) << registry;
+}
+
 // The search dialog from a script: a word typed into its edit and Enter
 // show the one place holding it, and the exit saves the article and the
 // pattern (display order: yod, tav, mem, alef).

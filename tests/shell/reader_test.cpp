@@ -740,4 +740,31 @@ TEST_F(Reader, SearchAgainForAWordFoundNowhereSaysSo) {
   EXPECT_EQ(Top(), 3);
 }
 
+// The File menu's About and the bar's help button both show the About box
+// with the version. Without a script the headless run ends once idle, which
+// takes the box down with the reader.
+TEST_F(Reader, AboutAndTheHelpButtonShowTheVersion) {
+  for (const bool help : {false, true}) {
+    SCOPED_TRACE(help ? "help button" : "File, About");
+    Start();
+    std::vector<plat::DrawTextCall> calls;
+    plat::SetDrawTextRecorder(&calls);
+    if (help) {
+      plat::SendToWindow(window_, plat::MsgHelp, 0, 0);
+    } else {
+      plat::SendToWindow(window_, plat::MsgCommand, 40004, 0);
+    }
+    plat::SetDrawTextRecorder(nullptr);
+    bool version = false, caption = false;
+    for (const plat::DrawTextCall& c : calls) {
+      version = version || c.text == u"Version 1.84a";
+      caption = caption || c.text == u"Tovanel (Vowels)";
+    }
+    EXPECT_TRUE(version);
+    EXPECT_TRUE(caption);
+    if (plat::IsLiveWindow(window_)) Close();
+    plat::StopScreen();
+  }
+}
+
 }  // namespace
