@@ -29,9 +29,21 @@ function(tovanel_layer name folder)
 endfunction()
 
 # The imported target of a pkg-config module, found once per project.
+# MODULE:headers gives the module's include directories only: the library
+# is opened at run time by the code that needs it, not linked.
 function(tovanel_package module out)
   string(MAKE_C_IDENTIFIER "TOVANEL_PKG_${module}" id)
   string(TOUPPER ${id} id)
+  if(module MATCHES "^(.*):headers$")
+    if(NOT TARGET ${id})
+      pkg_check_modules(${id} REQUIRED ${CMAKE_MATCH_1})
+      add_library(${id} INTERFACE IMPORTED GLOBAL)
+      set_target_properties(${id} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${${id}_INCLUDE_DIRS}"
+                                             INTERFACE_LINK_LIBRARIES "${CMAKE_DL_LIBS}")
+    endif()
+    set(${out} ${id} PARENT_SCOPE)
+    return()
+  endif()
   if(NOT TARGET PkgConfig::${id})
     pkg_check_modules(${id} REQUIRED IMPORTED_TARGET GLOBAL ${module})
   endif()

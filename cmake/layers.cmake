@@ -7,7 +7,7 @@
 # The platform, in five layers.
 tovanel_layer(platform_base     platform/base)
 tovanel_layer(platform_graphics platform/graphics USES platform_base
-              PACKAGES freetype2 fontconfig libpng)
+              PACKAGES freetype2 fontconfig libpng harfbuzz:headers)
 tovanel_layer(platform_window   platform/window   USES platform_graphics PACKAGES sdl2)
 tovanel_layer(platform_widgets  platform/widgets  USES platform_window)
 tovanel_layer(platform_desktop  platform/desktop  USES platform_widgets PACKAGES x11)

@@ -16,6 +16,7 @@ PACKAGES="
   libicu-dev
   libfreetype-dev
   libfontconfig-dev
+  libharfbuzz-dev
   libpng-dev
   libsdl2-dev
   libx11-dev

@@ -5,6 +5,7 @@
 #include "codec/mapping/article_code.h"
 #include "platform/base/memory.h"
 #include "shell/state/app_globals.h"
+#include "view/fonts/font_cache.h"
 
 namespace {
 
@@ -27,9 +28,16 @@ int32_t BytesBefore(const uint8_t* text, int32_t count) {
   return zero ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - text) : count;
 }
 
+// The maqaf and sof pasuq of article text, in converted units.
+void ShowHebrewPunctuation(plat::DeviceContext* dc, char16_t* units, int32_t n) {
+  if (!ShowsHebrewPunctuation(dc)) return;
+  for (int32_t k = 0; k < n; ++k) units[k] = HebrewPunctuationUnit(units[k]);
+}
+
 }  // namespace
 
-void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, int32_t* count) {
+void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, int32_t* count,
+                bool articleText) {
   const int32_t maxExtent = *extent;
   const int32_t bytes = *count > 0 ? BytesBefore(text, *count) : 0;
   *extent = 0;
@@ -42,6 +50,7 @@ void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, i
     return;
   }
   const int32_t total = bytes + d;
+  if (articleText) ShowHebrewPunctuation(dc, units, total);
   if (total <= 0) {
     *count = bytes;  // nothing visible: every byte fits with no width
     return;
@@ -90,7 +99,7 @@ void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, i
 }
 
 void DrawRunBox(plat::DeviceContext* dc, const uint8_t* text, int32_t count, int32_t left,
-                int32_t top, int32_t width, int32_t height) {
+                int32_t top, int32_t width, int32_t height, bool articleText) {
   if (count <= 0) return;
   int32_t d = 0;
   char16_t* units = ConvertArticleText(text, count, &g_conversionBuffer, &d);
@@ -99,6 +108,7 @@ void DrawRunBox(plat::DeviceContext* dc, const uint8_t* text, int32_t count, int
     return;
   }
   const int32_t total = BytesBefore(text, count) + d;
+  if (articleText) ShowHebrewPunctuation(dc, units, total);
   plat::Rect box{left, top, left + width, top + height};
   plat::DrawTextInRect(dc, units, total, &box, kRunDrawFlags);
 }
@@ -117,12 +127,31 @@ void DrawRun(ArticleView* view, const uint8_t* text, int32_t count, int32_t left
 void DrawGlyphs(ArticleView* view, const uint8_t* text, int32_t count, const plat::Rect* box) {
   if (!view || !box) return;
   plat::SetBackMode(view->dc, plat::BackTransparent);
+  const bool hebrewPunctuation = ShowsHebrewPunctuation(view->dc);
   plat::Rect cell = *box;
   int32_t lastWidth = 0;
-  auto drawUnit = [&](char16_t unit) { plat::DrawTextInRect(view->dc, &unit, 1, &cell, kRunDrawFlags); };
+
+  // The letter being drawn and the points it carries, each in the cell the
+  // arithmetic below gives it; drawn as one cluster when the next letter
+  // begins.
+  constexpr int32_t kMaxPieces = 8;
+  plat::ClusterPiece pieces[kMaxPieces];
+  int32_t n = 0;
+  int32_t base = -1;
+  auto flush = [&] {
+    if (n > 0) plat::DrawCluster(view->dc, pieces, n, base, kRunDrawFlags);
+    n = 0;
+    base = -1;
+  };
+  auto add = [&](char16_t unit, bool letter) {
+    if (n == kMaxPieces) flush();  // a pile of points no letter carries
+    if (letter) base = n;
+    pieces[n++] = {unit, cell};
+  };
 
   for (int32_t i = count - 1; i >= 0; --i) {
     const uint8_t c = text[i];
+    const bool point = c >= kFirstVowelCode && c <= kHolamCode;
     if (c >= kFirstVowelCode && c < kHolamCode) {
       // A vowel point shares the cell of the letter drawn just before it.
       cell.right = cell.left + lastWidth;
@@ -130,6 +159,7 @@ void DrawGlyphs(ArticleView* view, const uint8_t* text, int32_t count, const pla
       lastWidth = kHolamCellWidth;
       cell.right = cell.left + kHolamCellWidth;
     } else {
+      flush();
       int32_t w = 0;
       if (c >= kFirstMeasuredCode && c <= kLastMeasuredCode && view->widthTable)
         w = view->widthTable->widths[c - kFirstMeasuredCode];
@@ -145,7 +175,9 @@ void DrawGlyphs(ArticleView* view, const uint8_t* text, int32_t count, const pla
       // The letter goes first so that the holam lands on its left edge.
       if (second && first == kHolam) std::swap(first, second);
     }
-    drawUnit(first);
+    if (hebrewPunctuation) first = HebrewPunctuationUnit(first);
+    // Of a vowel + final kaf pair the second unit is the letter.
+    add(first, !point && !(second && second != kHolam));
     if (second) {
       bool holam = second == kHolam;
       if (holam) {
@@ -153,22 +185,23 @@ void DrawGlyphs(ArticleView* view, const uint8_t* text, int32_t count, const pla
         cell.left -= kPairHolamLeft;
         lastWidth = kHolamCellWidth;
       }
-      drawUnit(second);
+      add(second, !holam);
       if (holam) cell.left += kPairHolamLeft;
     }
     cell.right = cell.left;
   }
+  flush();
 }
 
 void DrawRunColoured(plat::DeviceContext* dc, const uint8_t* text, int32_t count, int32_t left,
                      int32_t top, int32_t width, int32_t height, plat::Colour textColour,
-                     plat::Colour backColour) {
+                     plat::Colour backColour, bool articleText) {
   plat::Colour oldText = plat::SetTextColour(dc, textColour);
   plat::Colour oldBack = plat::SetBackColour(dc, backColour);
   // Opaque for the run, so that the background colour shows even after the
   // glyph path has left the context transparent.
   int oldMode = plat::SetBackMode(dc, plat::BackOpaque);
-  DrawRunBox(dc, text, count, left, top, width, height);
+  DrawRunBox(dc, text, count, left, top, width, height, articleText);
   plat::SetBackMode(dc, oldMode);
   plat::SetBackColour(dc, oldBack);
   plat::SetTextColour(dc, oldText);

@@ -1,6 +1,8 @@
 // Measuring and drawing runs of article code. The run path converts a run
 // and lets the platform draw the string; the glyph path draws letter by
-// letter from the right, each vowel point centred in its letter's cell.
+// letter from the right, each letter with its vowel points as one cluster
+// (plat::DrawCluster): the cells are Part 2.2's, the marks sit where the
+// face's anchors put them.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +22,14 @@ constexpr int32_t kPairHolamRight = 1;  // pixels right of it
 // In: *count bytes of the run, *extent the maximum width. Out: the leading
 // bytes that fit and their width; 0 and 0 when memory runs out, which is
 // noted for the program to tell (plat::TakeMemoryShortage).
-void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, int32_t* count);
+// `articleText`: the run is article text, whose maqaf and sof pasuq are
+// measured and drawn as the Hebrew marks when the face has them
+// (ShowsHebrewPunctuation); the contents list and the banner pass false.
+void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, int32_t* count,
+                bool articleText = false);
 
 void DrawRunBox(plat::DeviceContext* dc, const uint8_t* text, int32_t count, int32_t left,
-                int32_t top, int32_t width, int32_t height);
+                int32_t top, int32_t width, int32_t height, bool articleText = false);
 
 // The glyph path in Unicode mode, the run path otherwise.
 void DrawRun(ArticleView* view, const uint8_t* text, int32_t count, int32_t left, int32_t top,
@@ -35,7 +41,7 @@ void DrawGlyphs(ArticleView* view, const uint8_t* text, int32_t count, const pla
 // colours and background mode are restored.
 void DrawRunColoured(plat::DeviceContext* dc, const uint8_t* text, int32_t count, int32_t left,
                      int32_t top, int32_t width, int32_t height, plat::Colour textColour,
-                     plat::Colour backColour);
+                     plat::Colour backColour, bool articleText = false);
 
 // Fills the box with stock brush `stockBrush` (0 = white).
 void FillBox(plat::DeviceContext* dc, int32_t left, int32_t top, int32_t width, int32_t height,

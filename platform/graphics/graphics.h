@@ -228,6 +228,42 @@ bool GetTextExtentFit(DeviceContext* dc, const char16_t* text, int32_t n, int32_
 int32_t DrawTextInRect(DeviceContext* dc, const char16_t* text, int32_t n, const Rect* rect,
                        uint32_t flags);
 
+// A letter and the marks it carries, each unit with the cell the caller's
+// arithmetic gives it. The pieces are recorded (SetDrawTextRecorder) as if
+// each were drawn alone with DrawTextInRect, in the order given; pieces[base]
+// is the letter (base < 0: none). When the selected face positions marks
+// itself (a GPOS mark feature for Hebrew), the letter and its marks are
+// shaped as one cluster by HarfBuzz over the same face: the letter is drawn
+// where its cell puts it and every mark at the offset the face's anchors
+// give, whatever the mark's own cell. Otherwise each piece is drawn centred
+// in its cell as DrawTextInRect draws it, except that a vowel under a final
+// kaf goes inside the letter: between its left edge and its stem, vertically
+// on the middle of its ink. Shaped clusters are cached with the font.
+struct ClusterPiece {
+  char16_t unit;
+  Rect rect;
+};
+void DrawCluster(DeviceContext* dc, const ClusterPiece* pieces, int32_t n, int32_t base,
+                 uint32_t flags);
+// Whether the selected font's face has a GPOS mark feature for Hebrew.
+bool FontHasMarkPositioning(DeviceContext* dc);
+// Whether the selected font's own face (not a fallback) has the character.
+bool FontHasCharacter(DeviceContext* dc, char32_t c);
+
+// Test hook: every glyph DrawCluster blits is appended to *sink while it is
+// set: its glyph index in the font's face (0 when drawn from elsewhere), the
+// unit it stands for (0 for a glyph shaping added), its coverage box on the
+// surface and that box's centre, and the origin (pen, baseline) of the letter.
+struct GlyphInk {
+  uint32_t index;
+  char32_t unit;
+  double inkX, inkY;
+  Rect ink;  // the coverage box
+  int32_t originX, originY;
+  bool base;  // the letter itself
+};
+void SetGlyphInkRecorder(std::vector<GlyphInk>* sink);
+
 // Test hook: every DrawTextInRect call is appended to *sink while it is set.
 struct DrawTextCall {
   std::u16string text;

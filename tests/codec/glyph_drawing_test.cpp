@@ -117,6 +117,67 @@ TEST_F(GlyphTest, CellsFromTheRight) {
                {u'\u05B8', R - lamed, R - lamed + 3}});
 }
 
+// In Unicode mode the article's '-' and ':' are the maqaf and the sof pasuq:
+// drawn as U+05BE and U+05C3, in cells as wide as those glyphs, which is
+// what the width table and the measuring of article text give them. The
+// contents list's measuring (not article text) keeps the ASCII characters.
+TEST_F(GlyphTest, MaqafAndSofPasuqAreDrawnAndMeasuredAsTheHebrewMarks) {
+  auto extentOf = [&](char16_t unit) {
+    plat::Size size{};
+    plat::GetTextExtent(view_.dc, &unit, 1, &size);
+    return size.cx;
+  };
+  for (const char16_t* face : {u"Frank Ruehl CLM", u"Ezra SIL"}) {
+    SCOPED_TRACE(static_cast<int>(face[0]));
+    UseFace(face, 24);
+    ASSERT_TRUE(ShowsHebrewPunctuation(view_.dc));
+    const int32_t maqaf = extentOf(kMaqaf), sofPasuq = extentOf(kSofPasuq);
+    EXPECT_EQ(W(45), maqaf);
+    EXPECT_EQ(W(58), sofPasuq);
+    const int32_t R = 300;
+    // Sof pasuq, bet, maqaf, alef (display order).
+    ExpectCells(Draw({58, 98, 45, 97}, plat::Rect{100, 10, R, 50}),
+                {{u'\u05D0', R - W(97), R},
+                 {kMaqaf, R - W(97) - maqaf, R - W(97)},
+                 {u'\u05D1', R - W(97) - maqaf - W(98), R - W(97) - maqaf},
+                 {kSofPasuq, R - W(97) - maqaf - W(98) - sofPasuq, R - W(97) - maqaf - W(98)}});
+    const uint8_t run[] = {58, 98, 45, 97, 0};
+    int32_t extent = 0x7FFF, count = 4;
+    MeasureRun(view_.dc, run, &extent, &count, true);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(extent, W(58) + W(98) + W(45) + W(97));
+    extent = 0x7FFF;
+    count = 4;
+    MeasureRun(view_.dc, run, &extent, &count);
+    EXPECT_EQ(extent, extentOf(u':') + W(98) + extentOf(u'-') + W(97));
+    // Drawn: the maqaf's ink stands high, in the upper half of the line.
+    std::vector<plat::GlyphInk> inks;
+    plat::SetGlyphInkRecorder(&inks);
+    const plat::Rect box{100, 10, R, 50};
+    DrawGlyphs(&view_, run, 4, &box);
+    plat::SetGlyphInkRecorder(nullptr);
+    bool sawMaqaf = false, sawSofPasuq = false;
+    for (const auto& ink : inks) {
+      if (ink.unit == kMaqaf) {
+        sawMaqaf = true;
+        EXPECT_LT(ink.inkY, ink.originY - 4) << "high, not a mid-height hyphen";
+      }
+      if (ink.unit == kSofPasuq) sawSofPasuq = true;
+    }
+    EXPECT_TRUE(sawMaqaf);
+    EXPECT_TRUE(sawSofPasuq);
+  }
+  // Code-page mode keeps the codes.
+  g_app.fontChoice.asciiBase = kAsciiBaseCodePage;
+  std::vector<plat::DrawTextCall> calls;
+  plat::SetDrawTextRecorder(&calls);
+  const uint8_t text[] = {58, 98, 45, 97};
+  DrawRun(&view_, text, 4, 10, 20, 100, 30);
+  plat::SetDrawTextRecorder(nullptr);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].text, (std::u16string{u':', 0xE1, u'-', 0xE0}));
+}
+
 TEST_F(GlyphTest, BytesOutsideTheTableTakeNoWidth) {
   const plat::Rect box{0, 10, 200, 50};
   auto calls = Draw({5, 200, 130, 1}, box);

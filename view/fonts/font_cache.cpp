@@ -26,12 +26,13 @@ bool Unmeasured(const WidthTable& t) {
 }
 
 // The character whose width stands for `code` in the current mode.
-char16_t MeasuredUnit(uint8_t code) {
+char16_t MeasuredUnit(uint8_t code, bool hebrewPunctuation) {
   if (code > kLastMappedCode) return code;
   if (g_app.fontChoice.asciiBase == kAsciiBaseUnicode) {
     const UnicodePair& p = UnicodeMap[code - kFirstMappedCode];
     // A vowel + letter pair is as wide as its letter.
-    return p.second ? p.second : p.first;
+    const char16_t unit = p.second ? p.second : p.first;
+    return hebrewPunctuation ? HebrewPunctuationUnit(unit) : unit;
   }
   return CodePageMap[code - kFirstMappedCode];
 }
@@ -41,8 +42,9 @@ char16_t MeasuredUnit(uint8_t code) {
 void UseWidthTable(ArticleView* view, FontCacheEntry* entry, bool created) {
   view->widthTable = &entry->widths;
   if (!created && !Unmeasured(entry->widths)) return;
+  const bool hebrewPunctuation = ShowsHebrewPunctuation(view->dc);
   for (int code = kFirstMeasuredCode; code <= kLastMeasuredCode; ++code) {
-    char16_t unit = MeasuredUnit(static_cast<uint8_t>(code));
+    char16_t unit = MeasuredUnit(static_cast<uint8_t>(code), hebrewPunctuation);
     plat::Size size{0, 0};
     plat::GetTextExtent(view->dc, &unit, 1, &size);
     entry->widths.widths[code - kFirstMeasuredCode] = static_cast<uint16_t>(size.cx);
@@ -52,6 +54,11 @@ void UseWidthTable(ArticleView* view, FontCacheEntry* entry, bool created) {
 }
 
 }  // namespace
+
+bool ShowsHebrewPunctuation(plat::DeviceContext* dc) {
+  return g_app.fontChoice.asciiBase == kAsciiBaseUnicode && plat::FontHasCharacter(dc, kMaqaf) &&
+         plat::FontHasCharacter(dc, kSofPasuq);
+}
 
 int32_t StyleFontHeight(int32_t size, uint8_t key) {
   if (key & StyleLarge) return size == 0 ? kDefaultLargeHeight : size * 5 / 4;

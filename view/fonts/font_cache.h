@@ -36,5 +36,20 @@ void BuildWidthTable(ArticleView* view, plat::Font* font, bool created);
 void MeasureWithWidthTable(const WidthTable* table, const uint8_t* text, int32_t* width,
                            int32_t* count);
 
+// The article code stores the maqaf and the sof pasuq as '-' (45) and ':'
+// (58). In Unicode mode, when the face selected in `dc` has both U+05BE and
+// U+05C3, the article text is measured and drawn with those: in pointed
+// Hebrew a hyphen is a maqaf. Code-page mode, the contents list and the
+// clipboard keep the codes as they are.
+constexpr uint8_t kMaqafCode = 45;
+constexpr uint8_t kSofPasuqCode = 58;
+constexpr char16_t kMaqaf = 0x05BE;
+constexpr char16_t kSofPasuq = 0x05C3;
+bool ShowsHebrewPunctuation(plat::DeviceContext* dc);
+// The unit an article-text unit is shown as when ShowsHebrewPunctuation.
+constexpr char16_t HebrewPunctuationUnit(char16_t unit) {
+  return unit == kMaqafCode ? kMaqaf : unit == kSofPasuqCode ? kSofPasuq : unit;
+}
+
 // The pixel height of a font key's font for a chosen size.
 int32_t StyleFontHeight(int32_t size, uint8_t key);

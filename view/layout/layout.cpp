@@ -77,7 +77,7 @@ void Measure(ArticleView* view, bool rightToLeft, const uint8_t* at, int32_t* av
   if (rightToLeft) {
     MeasureWithWidthTable(view->widthTable, at, avail, count);
   } else {
-    MeasureRun(view->dc, at, avail, count);
+    MeasureRun(view->dc, at, avail, count, true);
   }
 }
 

@@ -108,8 +108,8 @@ void DrawTextLine(ArticleView* view, const LineRecord* line, int32_t y) {
     const uint8_t* next = nullptr;
     const uint8_t* word = HangingWordLtr(view, line, &length, &next);
     int32_t w = line->hangWidth, count = length;
-    MeasureRun(view->dc, word, &w, &count);
-    DrawRunBox(view->dc, word, count, line->x - line->hangWidth, y, w, line->height);
+    MeasureRun(view->dc, word, &w, &count, true);
+    DrawRunBox(view->dc, word, count, line->x - line->hangWidth, y, w, line->height, true);
     DrawRun(view, next, line->length, line->x, y, line->width, line->height);
   }
 }
@@ -165,7 +165,7 @@ int PaintHitHighlight(ArticleView* view) {
       } else if (line->style & StyleRightToLeft) {
         const PlacedRun word = HangingWordRtl(view, line);
         DrawRunColoured(view->dc, word.text, word.count, word.left, page.y, word.width, line->height,
-                        kBlue, kYellow);
+                        kBlue, kYellow, true);
         HighlightRun(view, text, run, line->length, line->x, page.y, line);
       } else {
         int32_t length = 0;
