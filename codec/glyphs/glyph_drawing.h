@@ -1,8 +1,8 @@
 // Measuring and drawing runs of article code. The run path converts a run
 // and lets the platform draw the string; the glyph path draws letter by
 // letter from the right, each letter with its vowel points as one cluster
-// (plat::DrawCluster): the cells are Part 2.2's, the marks sit where the
-// face's anchors put them.
+// (plat::DrawCluster): the cells and their widths are this file's own, the
+// marks sit where the face's anchors put them.
 #pragma once
 
 #include <cstdint>

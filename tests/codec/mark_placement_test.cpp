@@ -314,7 +314,9 @@ TEST_F(MarkPlacementTest, MarksWithinOnePixelOfPango) {
     SCOPED_TRACE(face);
     // A face that lacks the points (the scribal faces) or that Pango cannot
     // load (Type 1) is drawn by Pango in another face: nothing to compare.
-    if (!all) EXPECT_GT(p.clusters, 100);
+    if (!all) {
+      EXPECT_GT(p.clusters, 100);
+    }
     EXPECT_GE(p.within * 100, p.clusters * 99) << "worst " << p.worst << " px at " << p.worstCluster;
   }
 }
