@@ -265,17 +265,15 @@ intptr_t FontChooserProc(plat::PlatWindow* dialog, uint32_t message, uintptr_t w
           ApplyFontSelection(dialog, SelectionAfterList);
           return 0;
         case kBase97Id:
-          FillPreviewLetters(dialog, kAsciiBaseLatin);
-          ApplyFontSelection(dialog, SelectionAfterBase);
-          return 0;
         case kBase224Id:
-          FillPreviewLetters(dialog, kAsciiBaseCodePage);
+        case kBase1488Id: {
+          const uint16_t id = plat::LowWord(wParam);
+          FillPreviewLetters(dialog, id == kBase97Id    ? kAsciiBaseLatin
+                                     : id == kBase224Id ? kAsciiBaseCodePage
+                                                        : kAsciiBaseUnicode);
           ApplyFontSelection(dialog, SelectionAfterBase);
           return 0;
-        case kBase1488Id:
-          FillPreviewLetters(dialog, kAsciiBaseUnicode);
-          ApplyFontSelection(dialog, SelectionAfterBase);
-          return 0;
+        }
         default:
           return 0;
       }
