@@ -176,10 +176,10 @@ bool FontconfigReady() {
 
 // HarfBuzz is opened when the first cluster is drawn, not linked: the
 // libraries it brings (GLib) abort the process when an allocation fails in
-// their initialisers (and once, under a tight limit, never came back), so
-// they are loaded only while a block of this size can still be had, far
-// more than their mappings take (short of it, marks keep the rule of faces
-// without anchors).
+// their initialisers (and a run under a tight limit once hung after a failed
+// allocation, likely there), so they are loaded only while a block of this
+// size can still be had, far more than their mappings take (short of it,
+// marks keep the rule of faces without anchors).
 constexpr std::size_t kHarfBuzzHeadroom = std::size_t{32} << 20;
 
 struct HarfBuzz {
