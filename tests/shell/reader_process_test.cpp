@@ -274,15 +274,20 @@ TEST_F(ReaderProcess, DesktopKeysAndTheWheel) {
     EXPECT_EQ(status, 0) << lines << Read(Path("stderr-" + std::to_string(started_.size() - 1)));
     return Read(Path("registry.reg"));
   };
+  // A page is as long as the lines drawn on it: Space is compared with the
+  // page keys over the same pages.
   const long page = SavedNumber(run(lessonThree, "key PageDown\n"), "LastPosition");
+  const long downDownUp =
+      SavedNumber(run(lessonThree, "key PageDown\nkey PageDown\nkey PageUp\n"), "LastPosition");
   ASSERT_GT(page, 3);
+  ASSERT_GT(downDownUp, 3);
   const long reversed = 0xD1140040L ^ 0x800L;
   struct Case {
     std::string start, script, value;
     long expected;
   } cases[] = {
       {lessonThree, "key Space\n", "LastPosition", page},
-      {lessonThree, "key Space\nkey Space\nkey Shift+Space\n", "LastPosition", page},
+      {lessonThree, "key Space\nkey Space\nkey Shift+Space\n", "LastPosition", downDownUp},
       {lessonThree, "wheel -1\n", "LastPosition", 3},
       {lessonThree, "wheel -2\nwheel 1\n", "LastPosition", 3},
       {lessonThree, "key Ctrl+Plus\n", "FontSize", 22},
