@@ -340,7 +340,13 @@ void CollectGraveyard() {
 void DestroyAllWindows() {
   World& W = TheWorld();
   // Front to back, so that owned windows go before their owners.
-  while (!W.topLevels.empty()) DisposeWindow(W.topLevels.back());
+  while (!W.topLevels.empty()) {
+    PlatWindow* back = W.topLevels.back();
+    DisposeWindow(back);
+    // A window whose destruction was cut short (memory ran out in it) is
+    // not disposed again: asking forever would never end the program.
+    if (!W.topLevels.empty() && W.topLevels.back() == back) W.topLevels.pop_back();
+  }
 }
 
 void ResetWindows() {
