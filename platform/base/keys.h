@@ -26,6 +26,8 @@ enum KeyCode : uint32_t {
   KeyRight = 39,
   KeyDown = 40,
   KeyDelete = 46,
+  KeyPlus = 187,   // the '+' ('=') key of the main block or the keypad
+  KeyMinus = 189,
   // '0'..'9' and 'A'..'Z' are their own codes.
   KeyF1 = 112,  // F1..F12: 112..123
   KeyF12 = 123,

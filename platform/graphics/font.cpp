@@ -176,11 +176,9 @@ bool FontconfigReady() {
 
 // HarfBuzz is opened when the first cluster is drawn, not linked: the
 // libraries it brings (GLib) abort the process when an allocation fails in
-// their initialisers (and a run under a tight limit once hung after a failed
-// allocation, likely there), so they are loaded only while a block of this
-// size can still be had, far more than their mappings take (short of it,
-// marks keep the rule of faces without anchors).
-constexpr std::size_t kHarfBuzzHeadroom = std::size_t{32} << 20;
+// their initialisers, so they are loaded only while a block of this size can
+// still be had (short of it, marks keep the rule of faces without anchors).
+constexpr std::size_t kHarfBuzzHeadroom = std::size_t{4} << 20;
 
 struct HarfBuzz {
   decltype(&::hb_font_destroy) font_destroy = nullptr;

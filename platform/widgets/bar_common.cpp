@@ -530,6 +530,41 @@ intptr_t ButtonMenu(Bar* b, intptr_t command) {
   return 0;
 }
 
+intptr_t OpenMenuOf(PlatWindow* w, Bar* b, uintptr_t popup) {
+  if (!TargetEnabled(b)) return 0;  // a menu bar under a modal window
+  for (std::size_t i = 0; i < b->items.size(); ++i) {
+    const Item& item = b->items[i];
+    if (item.kind != ItemMenu || item.popup < 0 || static_cast<uintptr_t>(item.popup) != popup) continue;
+    LayOut(w, b);
+    if (!Enabled(item) || EmptyRect(item.rect)) return 0;  // a button the bar had no room for
+    HideTip(b);
+    CancelDeadline(w, kTipDeadline);
+    b->hover = -1;
+    OpenPopup(w, b, static_cast<int32_t>(i));
+    return 1;
+  }
+  return 0;
+}
+
+intptr_t MenuWidth(const Bar* b) {
+  int32_t width = 2 * kEdge;
+  for (const Item& item : b->items) {
+    if (RightEnd(item.kind)) width += ItemWidth(b, item);
+  }
+  // Up to the last menu button, with the gaps LayOut puts between groups.
+  int32_t upTo = 0, x = 0, lastGroup = -1;
+  for (const Item& item : b->items) {
+    if (RightEnd(item.kind)) break;
+    if (item.state & BarStateHidden) continue;
+    const int32_t group = item.kind == ItemMenu ? 0 : 1;
+    if (lastGroup >= 0 && lastGroup != group) x += kGroupGap;
+    x += ItemWidth(b, item);
+    lastGroup = group;
+    if (item.kind == ItemMenu) upTo = x;
+  }
+  return width + upTo;
+}
+
 void Release(Bar* b) {
   HideTip(b);
   DeleteFont(b->font);
@@ -597,6 +632,10 @@ intptr_t BarProc(Window w, uint32_t message, uintptr_t wParam, intptr_t lParam) 
       return SetTips(b, wParam, reinterpret_cast<const char16_t* const*>(lParam));
     case MsgBarButtonMenu:
       return ButtonMenu(b, lParam);
+    case MsgBarOpenMenu:
+      return OpenMenuOf(w, b, wParam);
+    case MsgBarMenuWidth:
+      return MenuWidth(b);
     case MsgDestroy:
       SetWindowData(w, 0);
       Release(b);

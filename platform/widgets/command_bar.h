@@ -47,6 +47,11 @@ enum BarMessage : uint32_t {
   MsgBarSetToolTips = 0x451,  // wParam: count; lParam: const char16_t* const* (entries may be
                               // null); entry 0 belongs to the menu, entry k to button k - 1
   MsgBarButtonMenu = 0x591,   // lParam: a menu button's command; result: its Menu*, 0 if none
+  MsgBarOpenMenu = 0x592,     // wParam: a top-level pop-up of the bar's menu (0: the first); opens
+                              // it as a tap on its button does (the keyboard's way in) and returns
+                              // once it closed: 1, or 0 without such an enabled, shown button
+  MsgBarMenuWidth = 0x593,    // result: the narrowest width of the bar that shows every menu
+                              // button (and the buttons before them) beside its right end
 };
 
 // A toolbar button as the program describes it.

@@ -145,7 +145,7 @@ void InputText(const std::u16string& text) {
   for (char16_t unit : text) QueueMessage(target, MsgChar, unit, 1);
 }
 
-void InputWheel(int32_t x, int32_t y, int32_t notches) {
+void InputWheel(int32_t x, int32_t y, int32_t notches, uint32_t keyState) {
   World& W = TheWorld();
   if (!W.started || notches == 0) return;
   W.pointerX = x;
@@ -154,7 +154,8 @@ void InputWheel(int32_t x, int32_t y, int32_t notches) {
   PlatWindow* w = HitTest(x, y, &hit);
   if (!w || !EnabledChain(w)) return;
   const int32_t delta = std::clamp(notches, -273, 273) * 120;  // fits the signed word
-  QueueMessage(w, MsgWheel, static_cast<uintptr_t>(PackWords(0, delta)), PackPoint(x, y));
+  QueueMessage(w, MsgWheel, static_cast<uintptr_t>(PackWords(static_cast<int32_t>(keyState & 0xFFFF), delta)),
+               PackPoint(x, y));
 }
 
 }  // namespace plat

@@ -83,7 +83,7 @@ void QueueDueDeadlines() {
   const auto now = std::chrono::steady_clock::now();
   const auto due = std::stable_partition(d.begin(), d.end(), [&](const Deadline& x) { return x.at > now; });
   std::stable_sort(due, d.end(), [](const Deadline& a, const Deadline& b) { return a.at < b.at; });
-  for (auto it = due; it != d.end(); ++it) QueueMessage(it->window, MsgDeadline, it->id, 0);
+  for (auto it = due; it != d.end(); ++it) QueueMessage(it->window, it->message, it->id, 0);
   d.erase(due, d.end());
 }
 
@@ -118,11 +118,12 @@ void CancelDeadline(PlatWindow* w, uint32_t id) {
           d.end());
 }
 
-void SetDeadline(PlatWindow* w, uint32_t id, uint32_t delayMs) {
+void SetDeadline(PlatWindow* w, uint32_t id, uint32_t delayMs, uint32_t message) {
   if (!Live(w)) return;
   CancelDeadline(w, id);
   try {
-    TheWorld().deadlines.push_back({w, id, std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs)});
+    TheWorld().deadlines.push_back(
+        {w, id, std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), message});
   } catch (const std::bad_alloc&) {
     // The moment passes unnoticed: what waited for it (a tip) does not show.
   }

@@ -1,6 +1,7 @@
 // Starting and stopping the screen, and the headless backend: a screen
 // without a display, driven by a script one line at a time whenever the
 // message queue has run empty.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -70,6 +71,10 @@ void RunLine(const ScriptLine& line) {
     case ScriptTap:
       InputStylusDown(line.x, line.y);
       InputStylusUp(line.x, line.y);
+      break;
+    case ScriptWheel:
+      // Over the middle of the screen, where the reader's text is.
+      InputWheel(W.width / 2, W.height / 2, line.number, line.keyState);
       break;
     case ScriptText:
       InputText(line.text);
@@ -178,6 +183,15 @@ void StopScreen() {
   W.started = false;
   W.backend = ScreenNone;
   W.width = W.height = 0;
+  W.minWidth = W.minHeight = kMinScreenSide;
+}
+
+void SetMinimumScreenSize(int32_t width, int32_t height) {
+  World& W = TheWorld();
+  if (!W.started) return;
+  W.minWidth = std::clamp(width, kMinScreenSide, kMaxScreenSide);
+  W.minHeight = std::clamp(height, kMinScreenSide, kMaxScreenSide);
+  if (W.backend == ScreenSdl) SdlSetMinimumSize(W.minWidth, W.minHeight);
 }
 
 ScreenBackendKind ScreenBackend() { return TheWorld().backend; }
@@ -229,7 +243,7 @@ bool InputPanelButtonShown() { return g_panelButton; }
 
 bool ResizeScreen(int32_t width, int32_t height) {
   World& W = TheWorld();
-  if (!W.started || !SizeAllowed(width, height)) return false;
+  if (!W.started || !SizeAllowed(width, height) || width < W.minWidth || height < W.minHeight) return false;
   if (width == W.width && height == W.height) return true;
   const int32_t oldW = W.width, oldH = W.height;
   if (!AllocateScreen(width, height)) return false;

@@ -58,6 +58,7 @@ bool ParsePlatformOptions(int argc, const char* const* argv, PlatformOptions* op
 enum ScriptCommandKind : int32_t {
   ScriptKey,
   ScriptTap,
+  ScriptWheel,
   ScriptText,
   ScriptCommand,
   ScriptScreenshot,
@@ -68,9 +69,9 @@ struct ScriptLine {
   int32_t lineNumber;    // 1-based, in the file
   ScriptCommandKind kind;
   uint32_t key;          // ScriptKey: key code
-  uint32_t keyState;     // ScriptKey: KeyState bits
+  uint32_t keyState;     // ScriptKey, ScriptWheel: KeyState bits
   int32_t x, y;          // ScriptTap
-  int32_t number;        // ScriptCommand: id; ScriptSleep: milliseconds
+  int32_t number;        // ScriptCommand: id; ScriptSleep: milliseconds; ScriptWheel: notches
   std::u16string text;   // ScriptText
   std::string path;      // ScriptScreenshot
 };
@@ -130,7 +131,13 @@ bool WriteScreenshot(const char* path);
 bool TakeScreenChange(Rect* changed);
 // Gives the screen a new size; top-level windows that filled the old screen
 // are resized to fill the new one. What a resized SDL window does.
+// Refused (false) below the minimum size.
 bool ResizeScreen(int32_t width, int32_t height);
+// The smallest screen the program is usable at: a resized SDL window stops
+// there, and ResizeScreen refuses to go below it. Kept within the
+// platform's limits; a screen already smaller keeps its size. Reset when
+// the screen stops.
+void SetMinimumScreenSize(int32_t width, int32_t height);
 
 // The script's runtime failure, once it has ended the loop (empty if none).
 std::string ScriptFailure();
@@ -147,7 +154,8 @@ void InputStylusUp(int32_t x, int32_t y);
 // `keyState`: KeyState bits held with the key.
 void InputKey(uint32_t key, bool down, uint32_t keyState, bool repeat);
 void InputText(const std::u16string& text);
-// Notches: positive away from the user (up).
-void InputWheel(int32_t x, int32_t y, int32_t notches);
+// Notches: positive away from the user (up). `keyState`: KeyState bits held
+// with the wheel (Ctrl+wheel zooms), in the low word of MsgWheel's wParam.
+void InputWheel(int32_t x, int32_t y, int32_t notches, uint32_t keyState = 0);
 
 }  // namespace plat

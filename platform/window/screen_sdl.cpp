@@ -59,6 +59,12 @@ uint32_t KeyFromSdl(const SDL_Keysym& k) {
     case SDLK_RIGHT: return KeyRight;
     case SDLK_DOWN: return KeyDown;
     case SDLK_DELETE: return KeyDelete;
+    // '+' is Shift+'=' on many layouts: Ctrl with either key zooms.
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS: return KeyPlus;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return KeyMinus;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT: return KeyShift;
     case SDLK_LCTRL:
@@ -134,7 +140,7 @@ void Handle(const SDL_Event& e) {
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
       int x = 0, y = 0;
       SDL_GetMouseState(&x, &y);
-      InputWheel(x, y, notches);
+      InputWheel(x, y, notches, KeyStateFromSdl(static_cast<uint16_t>(SDL_GetModState())));
       break;
     }
     case SDL_FINGERDOWN:
@@ -329,6 +335,10 @@ void ShowMainIcon() {
 void SdlSetTitle(const std::u16string& title) {
   if (g_sdl.window) SDL_SetWindowTitle(g_sdl.window, Utf16ToUtf8(title).c_str());
   ShowMainIcon();  // called whenever the main window changes
+}
+
+void SdlSetMinimumSize(int32_t width, int32_t height) {
+  if (g_sdl.window) SDL_SetWindowMinimumSize(g_sdl.window, width, height);
 }
 
 bool SdlHasInputFocus() {

@@ -112,24 +112,22 @@ bool ValidUtf8(std::string_view s) {
   return true;
 }
 
+// The KeyState bit of a modifier's name; 0 for another word.
+uint32_t ModifierBit(std::string_view mod) {
+  if (SameWord(mod, "Ctrl") || SameWord(mod, "Control")) return KeyStateControl;
+  if (SameWord(mod, "Alt")) return KeyStateAlt;
+  if (SameWord(mod, "Shift")) return KeyStateShift;
+  return 0;
+}
+
 // "Ctrl+Alt+D", "PageDown", "F3", "q": the key code and the modifiers.
 bool ParseKey(std::string_view name, uint32_t* key, uint32_t* keyState) {
   uint32_t state = 0;
   for (;;) {
     const std::size_t plus = name.find('+');
     if (plus == std::string_view::npos || plus + 1 >= name.size()) break;
-    const std::string_view mod = name.substr(0, plus);
-    uint32_t bit;
-    if (SameWord(mod, "Ctrl") || SameWord(mod, "Control")) {
-      bit = KeyStateControl;
-    } else if (SameWord(mod, "Alt")) {
-      bit = KeyStateAlt;
-    } else if (SameWord(mod, "Shift")) {
-      bit = KeyStateShift;
-    } else {
-      return false;
-    }
-    if (state & bit) return false;
+    const uint32_t bit = ModifierBit(name.substr(0, plus));
+    if (bit == 0 || (state & bit)) return false;
     state |= bit;
     name.remove_prefix(plus + 1);
   }
@@ -151,6 +149,21 @@ bool ParseKey(std::string_view name, uint32_t* key, uint32_t* keyState) {
     return true;
   }
   return false;
+}
+
+// "Ctrl", "Ctrl+Shift": the modifiers held with the wheel, each once.
+bool ParseModifiers(std::string_view names, uint32_t* keyState) {
+  uint32_t state = 0;
+  for (;;) {
+    const std::size_t plus = names.find('+');
+    const uint32_t bit = ModifierBit(names.substr(0, plus));
+    if (bit == 0 || (state & bit)) return false;
+    state |= bit;
+    if (plus == std::string_view::npos) break;
+    names.remove_prefix(plus + 1);
+  }
+  *keyState = state;
+  return true;
 }
 
 std::string LineError(int32_t line, const std::string& what) {
@@ -230,6 +243,18 @@ bool ParseScript(const std::string& text, int32_t screenWidth, int32_t screenHei
                     std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + " screen");
       s.x = static_cast<int32_t>(x);
       s.y = static_cast<int32_t>(y);
+    } else if (SameWord(word, "wheel")) {
+      if (args.empty() || args.size() > 2) {
+        return fail(std::string(args.empty() ? "" : "too many arguments: ") +
+                    "wheel needs notches (up when positive) and may name modifiers, like wheel -1 Ctrl");
+      }
+      s.kind = ScriptWheel;
+      int64_t notches = 0;
+      if (!ParseNumber(args[0], -100, 100, &notches) || notches == 0)
+        return fail(Quote(args[0]) + " is not a number of notches -100..100 other than 0");
+      s.number = static_cast<int32_t>(notches);
+      if (args.size() == 2 && !ParseModifiers(args[1], &s.keyState))
+        return fail("unknown modifiers " + Quote(args[1]));
     } else if (SameWord(word, "text")) {
       s.kind = ScriptText;
       if (Trim(rest).empty()) return fail("text needs the text to type");

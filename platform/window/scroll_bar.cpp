@@ -14,6 +14,12 @@ namespace wm {
 namespace {
 
 constexpr int32_t kMinThumb = 8;
+// The desktop's convention: one notch of the wheel moves three lines.
+constexpr int32_t kWheelLinesPerNotch = 3;
+// A held arrow or track steps once, again after a pause that tells a press
+// from a hold, and then steadily.
+constexpr uint32_t kRepeatDelayMs = 400;
+constexpr uint32_t kRepeatIntervalMs = 50;
 
 constexpr uint32_t kTrackPixel = 0xE8E8E8;
 constexpr uint32_t kButtonPixel = 0xC8C8C8;
@@ -85,6 +91,17 @@ void SendScroll(PlatWindow* w, uint32_t code, int32_t pos) {
   SendToWindow(w, MsgVScroll, static_cast<uintptr_t>(PackWords(static_cast<int32_t>(code), pos)), 0);
 }
 
+// The step of a part that repeats while held; false for the others.
+bool StepCode(ScrollPart part, uint32_t* code) {
+  switch (part) {
+    case ScrollPartUpArrow: *code = ScrollLineUp; return true;
+    case ScrollPartDownArrow: *code = ScrollLineDown; return true;
+    case ScrollPartPageUp: *code = ScrollPageUp; return true;
+    case ScrollPartPageDown: *code = ScrollPageDown; return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 bool BarUsable(const ScrollBarState& s) {
@@ -141,26 +158,26 @@ intptr_t BarFrameStylus(PlatWindow* w, uint32_t message, int32_t screenX, int32_
     const ScrollPart part = BarPartAt(w, x, y);
     if (part == ScrollPartNone) return 0;
     b.pressedPart = part;
+    b.stylusX = x;
+    b.stylusY = y;
     w->frameDirty = true;
     MarkChanged();
-    switch (part) {
-      case ScrollPartUpArrow: SendScroll(w, ScrollLineUp, 0); break;
-      case ScrollPartDownArrow: SendScroll(w, ScrollLineDown, 0); break;
-      case ScrollPartPageUp: SendScroll(w, ScrollPageUp, 0); break;
-      case ScrollPartPageDown: SendScroll(w, ScrollPageDown, 0); break;
-      case ScrollPartThumb: {
-        const BarGeometry g = Geometry(w, false);
-        b.dragging = true;
-        b.dragOffset = y - g.thumbTop;
-        b.trackPos = b.pos;
-        break;
-      }
-      default: break;
+    uint32_t code = 0;
+    if (StepCode(part, &code)) {
+      SendScroll(w, code, 0);
+      if (Live(w) && w->vbar.pressedPart == part) SetDeadline(w, kBarRepeatDeadline, kRepeatDelayMs, MsgFrameRepeat);
+    } else if (part == ScrollPartThumb) {
+      const BarGeometry g = Geometry(w, false);
+      b.dragging = true;
+      b.dragOffset = y - g.thumbTop;
+      b.trackPos = b.pos;
     }
     return 0;
   }
   if (b.pressedPart == ScrollPartNone) return 0;
   if (message == MsgFrameStylusMove) {
+    b.stylusX = x;
+    b.stylusY = y;
     if (!b.dragging) return 0;
     const BarGeometry g = Geometry(w, false);
     const int32_t room = g.trackBottom - g.trackTop - g.thumbLength;
@@ -182,6 +199,7 @@ intptr_t BarFrameStylus(PlatWindow* w, uint32_t message, int32_t screenX, int32_
   // with the end-of-scroll code.
   const bool dragged = b.dragging;
   const int32_t pos = b.trackPos;
+  CancelDeadline(w, kBarRepeatDeadline);
   b.dragging = false;
   b.pressedPart = ScrollPartNone;
   w->frameDirty = true;
@@ -191,10 +209,21 @@ intptr_t BarFrameStylus(PlatWindow* w, uint32_t message, int32_t screenX, int32_
   return 0;
 }
 
+void BarRepeat(PlatWindow* w) {
+  const ScrollPart part = w->vbar.pressedPart;
+  uint32_t code = 0;
+  if (!StepCode(part, &code)) return;  // released, or the press was taken away
+  Hold hold(w);
+  SetDeadline(w, kBarRepeatDeadline, kRepeatIntervalMs, MsgFrameRepeat);
+  // Off its part (or with the thumb come under it, on the track) the hold
+  // waits: back on the part it goes on stepping.
+  if (BarPartAt(w, w->vbar.stylusX, w->vbar.stylusY) == part) SendScroll(w, code, 0);
+}
+
 void BarWheel(PlatWindow* w, int32_t notches) {
   Hold hold(w);
   const uint32_t code = notches > 0 ? ScrollLineUp : ScrollLineDown;
-  const int32_t count = std::min(std::abs(notches), 100);
+  const int32_t count = std::min(std::abs(notches), 100) * kWheelLinesPerNotch;
   for (int32_t i = 0; i < count && Live(w); ++i) SendScroll(w, code, 0);
 }
 

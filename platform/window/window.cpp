@@ -340,7 +340,13 @@ void CollectGraveyard() {
 void DestroyAllWindows() {
   World& W = TheWorld();
   // Front to back, so that owned windows go before their owners.
-  while (!W.topLevels.empty()) DisposeWindow(W.topLevels.back());
+  while (!W.topLevels.empty()) {
+    PlatWindow* back = W.topLevels.back();
+    DisposeWindow(back);
+    // A window whose destruction was cut short (memory ran out in it) is
+    // not disposed again: asking forever would never end the program.
+    if (!W.topLevels.empty() && W.topLevels.back() == back) W.topLevels.pop_back();
+  }
 }
 
 void ResetWindows() {
@@ -513,7 +519,7 @@ Window OpenWindow(const WindowDescription* desc) {
   w->parent = parent;
   w->owner = owner;
   w->rect = Rect{x, y, x + width, y + height};
-  w->vbar = ScrollBarState{0, 100, 0, 0, 0, false, 0, ScrollPartNone};
+  w->vbar = ScrollBarState{0, 100, 0, 0, 0, false, 0, ScrollPartNone, 0, 0};
   w->alive = true;
   UpdateFrameLayout(w);
 
@@ -979,6 +985,9 @@ intptr_t DefaultWindowProc(Window w, uint32_t message, uintptr_t wParam, intptr_
       if (wParam == FrameHitVScroll)
         return BarFrameStylus(w, message, SignedLowWord(static_cast<uintptr_t>(lParam)),
                               SignedHighWord(static_cast<uintptr_t>(lParam)));
+      return 0;
+    case MsgFrameRepeat:
+      if (wParam == kBarRepeatDeadline) BarRepeat(w);
       return 0;
     case MsgWheel: {
       const int32_t notches = SignedHighWord(wParam) / 120;

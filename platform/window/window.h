@@ -46,6 +46,7 @@ enum MessageNumber : uint32_t {
   MsgFrameStylusMove = 160,   // stylus on the frame: wParam FrameHit, lParam screen x, y
   MsgFrameStylusDown = 161,
   MsgFrameStylusUp = 162,
+  MsgFrameRepeat = 163,       // the frame's own: a held scroll-bar arrow or track steps again
   MsgKeyDown = 256,           // wParam: key code; lParam: repeat count and KeyFlags
   MsgKeyUp = 257,
   MsgChar = 258,              // wParam: one UTF-16 unit
@@ -55,7 +56,8 @@ enum MessageNumber : uint32_t {
   MsgStylusMove = 512,        // lParam: client x low word, y high word (signed 16 bits)
   MsgStylusDown = 513,
   MsgStylusUp = 514,
-  MsgWheel = 522,             // wParam high word: signed delta, 120 a notch; lParam: screen x, y
+  MsgWheel = 522,             // wParam high word: signed delta, 120 a notch; low word: KeyState
+                              // bits; lParam: screen x, y
   MsgCloseRequest = 1023,     // the reader's own close request
   MsgUser = 1024,             // first number free for the program's own messages
 };

@@ -51,6 +51,7 @@ struct ScrollBarState {
   bool dragging;
   int32_t dragOffset;     // stylus y minus the thumb's top when the drag began
   ScrollPart pressedPart;
+  int32_t stylusX, stylusY;  // window coordinates of the held stylus, for the repeat
 };
 
 struct PlatWindow {
@@ -120,12 +121,15 @@ struct Deadline {
   PlatWindow* window;
   uint32_t id;
   std::chrono::steady_clock::time_point at;
+  uint32_t message;  // queued when it passes
 };
 
 struct World {
   bool started = false;
   ScreenBackendKind backend = ScreenNone;
   int32_t width = 0, height = 0;
+  // The program's smallest usable screen (SetMinimumScreenSize).
+  int32_t minWidth = kMinScreenSide, minHeight = kMinScreenSide;
   std::chrono::steady_clock::time_point startTime;
 
   std::vector<std::unique_ptr<WindowClass>> classes;
@@ -188,9 +192,11 @@ uint32_t Now();
 // Deadlines: the platform's own windows wait for a moment (a tool tip's
 // delay) without a timer the program would see. Once it has passed,
 // MsgDeadline (wParam: the id) is queued for the window; the loop wakes for
-// the nearest one. Setting a window's id again moves its deadline.
+// the nearest one. Setting a window's id again moves its deadline. The
+// frame of any window (its scroll bar) waits with a frame message instead,
+// which every window passes on to DefaultWindowProc.
 constexpr uint32_t MsgDeadline = 0x3FF;  // the platform's range (controls.h), its own windows only
-void SetDeadline(PlatWindow* w, uint32_t id, uint32_t delayMs);
+void SetDeadline(PlatWindow* w, uint32_t id, uint32_t delayMs, uint32_t message = MsgDeadline);
 void CancelDeadline(PlatWindow* w, uint32_t id);
 // Milliseconds until the nearest deadline; -1 when there is none.
 int32_t MsUntilDeadline();
@@ -201,6 +207,10 @@ Rect BarRect(const PlatWindow* w);  // window coordinates; empty without a bar
 ScrollPart BarPartAt(const PlatWindow* w, int32_t x, int32_t y);  // window coordinates
 void DrawBar(PlatWindow* w);
 intptr_t BarFrameStylus(PlatWindow* w, uint32_t message, int32_t screenX, int32_t screenY);
+// A held arrow or track repeats its step on this deadline of the window,
+// which comes as MsgFrameRepeat.
+constexpr uint32_t kBarRepeatDeadline = 0xB0;
+void BarRepeat(PlatWindow* w);
 void BarWheel(PlatWindow* w, int32_t notches);
 
 // ---- Compositing (compositor.cpp) ----
@@ -226,7 +236,8 @@ void SdlClose();
 bool SdlWaitAndDispatch(int32_t timeoutMs);
 void SdlPresent();
 void SdlSetTextInput(bool on);
-void SdlSetTitle(const std::u16string& title);  // the main window's: its title and icon
+void SdlSetTitle(const std::u16string& title);
+void SdlSetMinimumSize(int32_t width, int32_t height);  // the main window's: its title and icon
 bool SdlHasInputFocus();
 void SdlRaise();
 

@@ -23,6 +23,13 @@ constexpr uint16_t kCommandPreviousArticle = 110;
 constexpr uint16_t kCommandSearch = 116;
 constexpr uint16_t kCommandSearchAgain = 117;
 constexpr uint16_t kCommandCheckForUpdates = 129;
+// Shortcuts only, no menu item: Space, Shift+Space, Ctrl with plus and minus.
+constexpr uint16_t kCommandPageForward = 130;
+constexpr uint16_t kCommandPageBack = 131;
+constexpr uint16_t kCommandLarger = 132;
+constexpr uint16_t kCommandSmaller = 133;
+// A choice without a size draws at the platform's default cell height.
+constexpr int32_t kUnsetFontSize = 16;
 constexpr uint16_t kCommandAbout = 40004;
 constexpr uint16_t kCommandExit = 40005;
 constexpr uint16_t kCommandFont = 40006;
@@ -31,8 +38,40 @@ constexpr uint16_t kCommandAppend = 40009;
 
 }  // namespace
 
+bool StepFontSize(plat::PlatWindow* window, int32_t direction) {
+  const int32_t now = g_app.fontChoice.size ? g_app.fontChoice.size : kUnsetFontSize;
+  int32_t next = 0;
+  for (const int32_t size : kFontSizes) {
+    if (direction > 0 && size > now) {
+      next = size;
+      break;
+    }
+    if (direction < 0 && size < now) next = size;
+  }
+  if (next == 0) return false;
+  g_app.fontChoice.size = next;
+  SetViewFont(g_app.view, &g_app.fontChoice);
+  UpdateScrollBar(window);
+  UpdateMinimumWindowSize(window);
+  return true;
+}
+
 int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
   switch (plat::LowWord(wParam)) {
+    case kMenuBarFileButton:
+    case kMenuBarGoButton:
+      OpenBarMenu(plat::LowWord(wParam));
+      return 0;
+    case kCommandPageForward:
+      HandleViewKey(window, plat::KeyPageDown);
+      return 0;
+    case kCommandPageBack:
+      HandleViewKey(window, plat::KeyPageUp);
+      return 0;
+    case kCommandLarger:
+    case kCommandSmaller:
+      StepFontSize(window, plat::LowWord(wParam) == kCommandLarger ? 1 : -1);
+      return 0;
     case kCommandNextArticle:
       StepArticle(window, 1);
       return 0;
@@ -73,7 +112,10 @@ int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
       RunAboutBox(window);
       return 0;
     case kCommandFont:
-      if (RunFontChooser(window, &g_app.fontChoice) == 1) SetViewFont(g_app.view, &g_app.fontChoice);
+      if (RunFontChooser(window, &g_app.fontChoice) == 1) {
+        SetViewFont(g_app.view, &g_app.fontChoice);
+        UpdateMinimumWindowSize(window);
+      }
       return 0;
     case kCommandExit:
       plat::DisposeWindow(window);

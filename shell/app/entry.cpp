@@ -116,6 +116,7 @@ plat::PlatWindow* StartInstance(int32_t showMode) {
   if (g_app.fontChoice.faceName[0] == 0) {
     RunFontChooser(window, &g_app.fontChoice);
     SetViewFont(g_app.view, &g_app.fontChoice);
+    UpdateMinimumWindowSize(window);
   }
   return window;
 }

@@ -3,10 +3,15 @@
 // program when the window goes.
 #include "shell/app/main_window.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "dialogs/about_box.h"
 #include "platform/base/memory.h"
 #include "platform/desktop/handheld_shell.h"
 #include "platform/graphics/graphics.h"
+#include "platform/widgets/command_bar.h"
+#include "platform/window/screen.h"
 #include "platform/window/window.h"
 #include "search/search_command.h"
 #include "shell/app/commands.h"
@@ -33,6 +38,16 @@ void OnCreate(plat::PlatWindow* window) {
   OpenArticleView(window);
   UpdateReverseCheck(kCheckSet);
   UpdateBookmarkCheck(kCheckSet);
+  UpdateMinimumWindowSize(window);
+}
+
+// The tallest line of the article (its title, in the large style).
+int32_t TallestLine(const ArticleView* view) {
+  int32_t tallest = 0;
+  if (view && view->lines) {
+    for (const LineRecord* line = view->lines; line->style != 0; ++line) tallest = std::max<int32_t>(tallest, line->height);
+  }
+  return tallest;
 }
 
 void OnDestroy(plat::PlatWindow* window) {
@@ -60,6 +75,18 @@ intptr_t OnKeyDown(plat::PlatWindow* window, uintptr_t key) {
 }
 
 }  // namespace
+
+void UpdateMinimumWindowSize(plat::PlatWindow* window) {
+  plat::Rect client{};
+  if (!window || !plat::WindowClientRect(window, &client)) return;
+  // What the screen has beside the client area: the scroll bar, a frame.
+  const int32_t besideX = plat::SystemMetric(plat::MetricScreenWidth) - client.right;
+  const int32_t besideY = plat::SystemMetric(plat::MetricScreenHeight) - client.bottom;
+  const int32_t bar = g_app.bar ? static_cast<int32_t>(plat::SendToWindow(g_app.bar, plat::MsgBarMenuWidth, 0, 0)) : 0;
+  const int32_t line = TallestLine(g_app.view);
+  const int32_t g = g_app.surroundingGutter;
+  plat::SetMinimumScreenSize(besideX + std::max(bar, 2 * g + 1), besideY + g_app.barHeight + 2 * g + line);
+}
 
 void RegisterMainWindowClass(plat::PlatModule*, const char16_t* className) {
   plat::WindowClassDescription c{};
@@ -112,6 +139,16 @@ intptr_t HandleMainMessage(plat::PlatWindow* window, uint32_t message, uintptr_t
     case plat::MsgVScroll:
       HandleViewScrollBar(window, wParam, lParam);
       return 1;
+    case plat::MsgWheel:
+      // Ctrl+wheel zooms, a notch a size; the plain wheel scrolls.
+      if (plat::LowWord(wParam) & plat::KeyStateControl) {
+        const int32_t notches = plat::SignedHighWord(wParam) / 120;
+        for (int32_t i = 0; i < std::abs(notches); ++i) {
+          if (!StepFontSize(window, notches > 0 ? 1 : -1)) break;
+        }
+        return 0;
+      }
+      return plat::DefaultWindowProc(window, message, wParam, lParam);
     case plat::MsgStylusDown:
       if (g_app.view) {
         TapToPage(window, g_app.view, plat::SignedLowWord(static_cast<uintptr_t>(lParam)),

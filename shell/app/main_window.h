@@ -31,3 +31,7 @@ int32_t ProgramEntry(plat::PlatModule* instance, plat::PlatModule* previous,
 plat::PlatWindow* StartInstance(int32_t showMode);
 void RegisterMainWindowClass(plat::PlatModule* instance, const char16_t* className);
 intptr_t MainWindowProc(plat::PlatWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Keeps the screen from shrinking below the size at which the bar still
+// shows both menus and the text one line in its font: after the window is
+// made and whenever the font changes.
+void UpdateMinimumWindowSize(plat::PlatWindow* window);

@@ -122,6 +122,13 @@ void UpdateBookmarkCheck(int mode) {
   CheckState(kMenuBarGoButton, mode, kCommandBookmark, IsBookmarked());
 }
 
+bool OpenBarMenu(uint16_t button) {
+  if (!g_app.bar || (button != kMenuBarFileButton && button != kMenuBarGoButton)) return false;
+  // The buttons open the menu's pop-ups in order: File first, then Go.
+  const uintptr_t popup = button == kMenuBarFileButton ? 0 : 1;
+  return plat::SendToWindow(g_app.bar, plat::MsgBarOpenMenu, popup, 0) == 1;
+}
+
 void UpdateReverseCheck(int mode) {
   int state = CheckState(kMenuBarFileButton, mode, kCommandReverse,
                          (g_app.displayFlags & FlagReverse) != 0);

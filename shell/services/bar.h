@@ -32,5 +32,9 @@ void CreateBar();
 int SetMenuCheck(plat::Menu* menu, int mode, uint16_t command, int wanted);
 void UpdateBookmarkCheck(int mode);
 void UpdateReverseCheck(int mode);
+// Opens the bar's File (kMenuBarFileButton) or Go (kMenuBarGoButton) menu
+// from the keyboard and returns when it closed; false without a bar or
+// such a menu.
+bool OpenBarMenu(uint16_t button);
 // Shell set-up of a dialog that fills the screen.
 void InitDialogForShell(plat::PlatWindow* dialog, uint32_t flags);

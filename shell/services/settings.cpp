@@ -229,6 +229,9 @@ void LoadSettings() {
   g_app.fontChoice.size = size >= 0 && size <= kMaxFontSize ? size : 0;
   g_app.fontChoice.asciiBase = ReadProgramNumber(u"FontAsciiBase", kAsciiBaseUnicode);
   g_app.savedTopLine = static_cast<uint16_t>(ReadProgramNumber(u"LastPosition", 0));
+  const int32_t topOffset = ReadProgramNumber(u"LastOffset", -1);
+  g_app.hasSavedTopOffset = topOffset >= 0 && topOffset <= 0xFFFF;
+  g_app.savedTopOffset = g_app.hasSavedTopOffset ? static_cast<uint16_t>(topOffset) : 0;
   g_app.displayFlags = static_cast<uint32_t>(
       ReadProgramNumber(u"Flags", static_cast<int32_t>(kDefaultDisplayFlags)));
   // A stored number that names no article would open another resource, or
@@ -239,6 +242,7 @@ void LoadSettings() {
   } else if (lesson != -1) {
     g_app.currentArticle = 1;
     g_app.savedTopLine = 0;
+    g_app.hasSavedTopOffset = false;
   }
   if (g_saved) return;
   for (int i = 0; i < kRowBitmapCount; ++i)
@@ -271,7 +275,13 @@ void SaveSettingsAndQuit() {
     if (g_app.fontChoice.faceName[0]) WriteProgramString(u"FontName", g_app.fontChoice.faceName);
     if (g_app.fontChoice.size) WriteProgramNumber(u"FontSize", g_app.fontChoice.size);
     if (g_app.fontChoice.asciiBase) WriteProgramNumber(u"FontAsciiBase", g_app.fontChoice.asciiBase);
-    if (g_app.view) WriteProgramNumber(u"LastPosition", g_app.view->topLine);
+    if (g_app.view) {
+      WriteProgramNumber(u"LastPosition", g_app.view->topLine);
+      int32_t top = TopTextOffset(g_app.view);
+      // An article that never got its lines keeps the place it was opened at.
+      if (top < 0 && g_app.hasSavedTopOffset) top = g_app.savedTopOffset;
+      if (top >= 0) WriteProgramNumber(u"LastOffset", top);
+    }
     WriteProgramNumber(u"Flags", static_cast<int32_t>(g_app.displayFlags));
     if (g_app.currentArticle) WriteProgramNumber(u"Lesson", g_app.currentArticle);
   }

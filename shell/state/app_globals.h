@@ -43,6 +43,10 @@ struct AppGlobals {
   plat::PlatModule* instance;
   FontChoice fontChoice;
   uint16_t savedTopLine;
+  // The text offset of the top line at the last exit, which names the same
+  // place at any width (the line number does not); wins when present.
+  bool hasSavedTopOffset;
+  uint16_t savedTopOffset;
   uint32_t displayFlags;
   uint16_t currentArticle;  // 1..12, 0 until one is chosen
   uint8_t searchString[kSearchStringBytes];

@@ -197,7 +197,7 @@ TEST_F(ContentsDialogTest, KeysScrollCodesAndTheWheelMoveByRows) {
       [&](plat::Window w) { expectRow(last, "thumb past the end")(w); },
       scroll(plat::ScrollTop),
       [](plat::Window) { plat::InputWheel(100, 150, -1); },
-      expectRow(1, "a wheel notch down"),
+      [&](plat::Window w) { expectRow(std::min(3, last), "a wheel notch down: three rows")(w); },
   });
 }
 

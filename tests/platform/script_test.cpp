@@ -79,11 +79,16 @@ TEST(ScriptParser, ReadsEveryCommand) {
       "command 119\n"
       "screenshot out dir/shot.png  \n"
       "sleep 250\n"
-      "quit";
+      "quit\n"
+      "key Shift+Space\n"
+      "key Ctrl+Plus\n"
+      "key ctrl+minus\n"
+      "wheel -3\n"
+      "wheel 2 Ctrl+Shift";
   std::vector<ScriptLine> lines;
   std::string error;
   ASSERT_TRUE(ParseScript(text, 240, 320, &lines, &error)) << error;
-  ASSERT_EQ(lines.size(), 10u);
+  ASSERT_EQ(lines.size(), 15u);
   EXPECT_EQ(lines[0].lineNumber, 3);
   EXPECT_EQ(lines[0].kind, ScriptKey);
   EXPECT_EQ(lines[0].key, KeyPageDown);
@@ -106,6 +111,16 @@ TEST(ScriptParser, ReadsEveryCommand) {
   EXPECT_EQ(lines[8].number, 250);
   EXPECT_EQ(lines[9].kind, ScriptQuit);
   EXPECT_EQ(lines[9].lineNumber, 12);
+  EXPECT_EQ(lines[10].key, KeySpace);
+  EXPECT_EQ(lines[10].keyState, KeyStateShift);
+  EXPECT_EQ(lines[11].key, KeyPlus);
+  EXPECT_EQ(lines[11].keyState, KeyStateControl);
+  EXPECT_EQ(lines[12].key, KeyMinus);
+  EXPECT_EQ(lines[13].kind, ScriptWheel);
+  EXPECT_EQ(lines[13].number, -3);
+  EXPECT_EQ(lines[13].keyState, 0u);
+  EXPECT_EQ(lines[14].number, 2);
+  EXPECT_EQ(lines[14].keyState, KeyStateControl | KeyStateShift);
 }
 
 TEST(ScriptParser, BadLinesAreReportedWithTheirNumber) {
@@ -141,6 +156,14 @@ TEST(ScriptParser, BadLinesAreReportedWithTheirNumber) {
       {"sleep\n", "sleep needs milliseconds"},
       {"sleep 600001\n", "is not a number of milliseconds"},
       {"quit now\n", "line 1: too many arguments: quit takes no argument"},
+      {"wheel\n", "line 1: wheel needs notches"},
+      {"wheel 0\n", "'0' is not a number of notches -100..100 other than 0"},
+      {"wheel 101\n", "is not a number of notches"},
+      {"wheel up\n", "'up' is not a number of notches"},
+      {"wheel 1 Hyper\n", "line 1: unknown modifiers 'Hyper'"},
+      {"wheel 1 Ctrl+Ctrl\n", "unknown modifiers"},
+      {"wheel 1 Ctrl+\n", "unknown modifiers"},
+      {"wheel 1 Ctrl 2\n", "line 1: too many arguments: wheel needs notches"},
       {std::string("key Home\nkey\0End\n", 18), "line 2: the line holds a NUL byte"},
       {"\x01\x02\x03 1\n", "line 1: unknown command '?\?\?'"},
   };

@@ -2,7 +2,9 @@
 // arrows, page areas, thumb and the wheel send, and its picture.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <thread>
 #include <vector>
 
 #include "window_test_util.h"
@@ -124,11 +126,12 @@ TEST_F(ScrollBarTest, ThumbPositionIsSignedSixteenBitsInTheHighWord) {
   EXPECT_EQ(scrolls[0].pos, -50);
 }
 
-TEST_F(ScrollBarTest, WheelSendsLineSteps) {
+TEST_F(ScrollBarTest, WheelSendsThreeLineStepsANotch) {
   InputWheel(50, 50, 2);
   InputWheel(50, 50, -1);
   Pump();
-  EXPECT_EQ(Codes(w_), (std::vector<uint32_t>{ScrollLineUp, ScrollLineUp, ScrollLineDown}));
+  const uint32_t up = ScrollLineUp, down = ScrollLineDown;
+  EXPECT_EQ(Codes(w_), (std::vector<uint32_t>{up, up, up, up, up, up, down, down, down}));
 
   // A child without a bar hands the wheel to its parent.
   Window child = Open(WinStyleChild | WinStyleVisible, 0, 0, 40, 40, w_);
@@ -136,7 +139,44 @@ TEST_F(ScrollBarTest, WheelSendsLineSteps) {
   InputWheel(10, 10, -1);
   Pump();
   EXPECT_EQ(Messages(child, MsgWheel).size(), 1u);
-  EXPECT_EQ(Codes(w_), (std::vector<uint32_t>{ScrollLineDown}));
+  EXPECT_EQ(Codes(w_), (std::vector<uint32_t>{down, down, down}));
+}
+
+// Held, an arrow or the track steps once, then again and again; off its
+// part the hold waits, and the release ends it.
+TEST_F(ScrollBarTest, AHeldArrowOrTrackRepeatsUntilReleased) {
+  struct Case {
+    int32_t y;
+    uint32_t code;
+  } cases[] = {{195, ScrollLineDown}, {150, ScrollPageDown}};  // the thumb stays at the top
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    auto steps = [&] {
+      Pump();
+      int32_t n = 0;
+      for (uint32_t code : Codes(w_)) n += code == c.code;
+      return n;
+    };
+    auto stepsAfter = [&](int32_t ms) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      return steps();
+    };
+    Log().clear();
+    InputStylusDown(kBarX, c.y);
+    EXPECT_EQ(steps(), 1) << "the press itself";
+    int32_t held = steps();
+    for (int i = 0; i < 100 && held < 4; ++i) held = stepsAfter(50);
+    EXPECT_GE(held, 4) << "held for five seconds";
+    InputStylusMove(kBarX - 50, c.y);
+    held = steps();
+    EXPECT_EQ(stepsAfter(300), held) << "off the part";
+    InputStylusMove(kBarX, c.y);
+    for (int i = 0; i < 100 && steps() == held; ++i) stepsAfter(50);
+    EXPECT_GT(steps(), held) << "back on the part";
+    InputStylusUp(kBarX, c.y);
+    held = steps();
+    EXPECT_EQ(stepsAfter(300), held) << "released";
+  }
 }
 
 TEST_F(ScrollBarTest, EmptyRangeDisablesTheBar) {

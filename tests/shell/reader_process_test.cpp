@@ -257,6 +257,59 @@ TEST_F(ReaderProcess, SearchAgainMovesToTheNextMatch) {
       << "first " << places[0][0] << ":" << places[0][1] << ", again " << places[1][0] << ":" << places[1][1];
 }
 
+// The desktop's keys and wheel from scripts, each seen in what the exit
+// keeps: Space pages as Page Down does, a wheel notch moves three lines,
+// Ctrl with plus, minus or the wheel steps through the chooser's sizes (from
+// 20, between 10 and 72), and Alt+F, Alt+G and F10 open the menus, whose
+// letters then choose (Re&verse, &Next Article); the letters alone do not.
+TEST_F(ReaderProcess, DesktopKeysAndTheWheel) {
+  const std::string lessonThree = kLessonThreeInFrankRuehl;
+  const std::string largest = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n"
+                              "\"Lesson\"=dword:00000003\n\"FontName\"=\"Frank Ruehl CLM\"\n"
+                              "\"FontSize\"=dword:00000048\n";
+  auto run = [&](const std::string& registry, const std::string& lines) {
+    Write("registry.reg", registry);
+    const std::string script = Write("keys.txt", lines + "quit\n");
+    const int status = Run({"--headless", "--screen", "240x320", "--script", script});
+    EXPECT_EQ(status, 0) << lines << Read(Path("stderr-" + std::to_string(started_.size() - 1)));
+    return Read(Path("registry.reg"));
+  };
+  // A page is as long as the lines drawn on it: Space is compared with the
+  // page keys over the same pages.
+  const long page = SavedNumber(run(lessonThree, "key PageDown\n"), "LastPosition");
+  const long downDownUp =
+      SavedNumber(run(lessonThree, "key PageDown\nkey PageDown\nkey PageUp\n"), "LastPosition");
+  ASSERT_GT(page, 3);
+  ASSERT_GT(downDownUp, 3);
+  const long reversed = 0xD1140040L ^ 0x800L;
+  struct Case {
+    std::string start, script, value;
+    long expected;
+  } cases[] = {
+      {lessonThree, "key Space\n", "LastPosition", page},
+      {lessonThree, "key Space\nkey Space\nkey Shift+Space\n", "LastPosition", downDownUp},
+      {lessonThree, "wheel -1\n", "LastPosition", 3},
+      {lessonThree, "wheel -2\nwheel 1\n", "LastPosition", 3},
+      {lessonThree, "key Ctrl+Plus\n", "FontSize", 22},
+      {lessonThree, "key Ctrl+Minus\nkey Ctrl+Minus\n", "FontSize", 16},
+      {lessonThree, "wheel 1 Ctrl\n", "FontSize", 22},
+      {lessonThree, "wheel -2 Ctrl\n", "FontSize", 16},
+      {lessonThree, "wheel -1 Ctrl\n", "LastPosition", 0},
+      {largest, "key Ctrl+Plus\n", "FontSize", 72},
+      {largest, "wheel -20 Ctrl\n", "FontSize", 10},
+      {kFaceOnly, "key Ctrl+Plus\n", "FontSize", 18},
+      {lessonThree, "key Alt+G\nkey N\n", "Lesson", 4},
+      {lessonThree, "key Alt+F\nkey V\n", "Flags", reversed},
+      {lessonThree, "key F10\nkey V\n", "Flags", reversed},
+      {lessonThree, "key N\nkey V\n", "Lesson", 3},
+      {lessonThree, "key N\nkey V\n", "Flags", 0xD1140040L},
+  };
+  for (const Case& c : cases) {
+    const std::string registry = run(c.start, c.script);
+    EXPECT_EQ(SavedNumber(registry, c.value), c.expected) << c.script << c.value << "\n" << registry;
+  }
+}
+
 TEST_F(ReaderProcess, AWordFoundNowhereSaysNotFound) {
   Write("registry.reg", kLessonThreeInFrankRuehl);
   const std::string script =

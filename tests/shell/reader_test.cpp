@@ -583,6 +583,139 @@ TEST_F(Reader, ASizeChangeLaysOutOnlyWhenTheSizeDiffers) {
   EXPECT_EQ(v->width, client.right / 2) << "a zero size is refused";
 }
 
+// The line at the view's top row (a blank row shows the line below it).
+const LineRecord* TopLineRecord(const ArticleView* view) {
+  int32_t row = 0;
+  for (const LineRecord* line = view->lines; line->style != 0; ++line) {
+    const int32_t rows = (line->style & StyleBlankAfter) ? 2 : 1;
+    if (view->topLine < row + rows) return view->topLine == row || line[1].style == 0 ? line : line + 1;
+    row += rows;
+  }
+  return nullptr;
+}
+
+// The row of the first verse, from `from` on, that starts a line (it has
+// the hanging verse number) and goes on in the next.
+int32_t VerseStartRow(const ArticleView* view, int32_t from) {
+  int32_t row = 0;
+  for (const LineRecord* line = view->lines; line->style != 0; ++line) {
+    if (row >= from && line->hangWidth != 0 && (line->style & StyleRightToLeft) &&
+        !(line->style & StyleBlankAfter) && line[1].style != 0 && line[1].hangWidth == 0)
+      return row;
+    row += (line->style & StyleBlankAfter) ? 2 : 1;
+  }
+  return -1;
+}
+
+// A line number names other text at another width: widening the window
+// keeps the text that was on top there, whether the top line starts a verse
+// or is the middle of one, and narrowing it again brings back the same
+// verse (from its start when the wide top line began with it).
+TEST_F(Reader, AResizeKeepsTheTopTextAtTheTop) {
+  Store("\"Lesson\"=dword:00000003\n");
+  Start(480, 800);
+  ArticleView* v = g_app.view;
+  const int32_t verse = VerseStartRow(v, v->lastPageStart / 2);
+  ASSERT_GT(verse, 0);
+  for (const int32_t row : {verse, verse + 1}) {
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(plat::ResizeScreen(480, 800));
+    Pump();
+    v->topLine = static_cast<uint16_t>(row);
+    const LineRecord top = *TopLineRecord(v);
+    // The verse number, and the first letter read on the line (the last
+    // byte of its reversed stretch).
+    uint32_t numberStart = 0, numberEnd = 0;
+    const bool startsVerse = HangingWordRange(v, &top, &numberStart, &numberEnd);
+    ASSERT_EQ(startsVerse, row == verse);
+    const uint32_t first = top.textOffset + top.length - 1u;
+
+    ASSERT_TRUE(plat::ResizeScreen(900, 800));
+    Pump();
+    ASSERT_GT(v->width, 800);
+    const LineRecord* wide = TopLineRecord(v);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_TRUE(LineHolds(v, wide, first, first)) << "top " << v->topLine;
+    if (startsVerse) {
+      uint32_t s = 0, e = 0;
+      EXPECT_TRUE(HangingWordRange(v, wide, &s, &e) && s == numberStart && e == numberEnd)
+          << "the verse's first line is on top";
+    }
+    EXPECT_EQ(ScrollPosition(), Top());
+
+    ASSERT_TRUE(plat::ResizeScreen(480, 800));
+    Pump();
+    EXPECT_GE(Top(), verse);
+    EXPECT_LE(Top(), row);
+  }
+}
+
+// The exit keeps the top line's text offset beside its number; a start at
+// another screen size opens on the same text, and an offset that lies
+// outside the article leaves the number in charge.
+TEST_F(Reader, ARestartAtAnotherSizeOpensAtTheSameText) {
+  Store("\"Lesson\"=dword:00000003\n");
+  Start(480, 800);
+  for (int i = 0; i < 5; ++i) Key(plat::KeyPageDown);
+  ASSERT_GT(Top(), 0);
+  const LineRecord top = *TopLineRecord(g_app.view);
+  const uint32_t first = top.textOffset + top.length - 1u;
+  const int32_t wideRow = Top();
+  Stop();
+  const std::string text = FileText();
+  char offset[64];
+  std::snprintf(offset, sizeof offset, "\"LastOffset\"=dword:%08x", first);
+  EXPECT_NE(text.find(offset), std::string::npos) << text;
+
+  Start(240, 320);
+  EXPECT_EQ(g_app.currentArticle, 3);
+  EXPECT_NE(Top(), wideRow) << "the line number alone would name other text";
+  EXPECT_TRUE(LineHolds(g_app.view, TopLineRecord(g_app.view), first, first)) << "top " << Top();
+  EXPECT_EQ(ScrollPosition(), Top());
+  Stop();
+
+  Store("\"Lesson\"=dword:00000003\n\"LastPosition\"=dword:00000007\n\"LastOffset\"=dword:00ffffff\n");
+  Start(240, 320);
+  EXPECT_EQ(Top(), 7);
+}
+
+// The screen refuses to shrink below the size at which the bar still shows
+// both menus and the text a line: at that size the Go menu, the last
+// button, opens from the keyboard (its letter N then chooses Next Article),
+// with the bar at the top or at the bottom.
+TEST_F(Reader, TheScreenStopsShrinkingWhereBothMenusAndALineShow) {
+  for (const char* maker : {"", "\"MenuBarOnBottom\"=dword:00000001\n"}) {
+    SCOPED_TRACE(maker);
+    Store("\"Lesson\"=dword:00000003\n", maker);
+    Start(480, 800);
+    // The smallest side the screen takes, found by halving.
+    auto smallest = [](const auto& takes) {
+      int32_t lo = plat::kMinScreenSide, hi = 480;
+      while (lo < hi) {
+        const int32_t mid = (lo + hi) / 2;
+        if (takes(mid)) {
+          hi = mid;
+        } else {
+          lo = mid + 1;
+        }
+      }
+      return lo;
+    };
+    const int32_t width = smallest([](int32_t w) { return plat::ResizeScreen(w, 800); });
+    const int32_t height = smallest([&](int32_t h) { return plat::ResizeScreen(width, h); });
+    ASSERT_TRUE(plat::ResizeScreen(width, height));
+    Pump();
+    EXPECT_GT(width, plat::kMinScreenSide);
+    EXPECT_GT(height, g_app.barHeight);
+    EXPECT_GE(g_app.view->linesDrawn, 1) << width << " x " << height;
+    plat::InputKey('N', true, 0, false);
+    plat::InputKey('N', false, 0, false);
+    Command(kMenuBarGoButton);
+    EXPECT_EQ(g_app.currentArticle, 4) << "the Go menu opened at " << width << " x " << height;
+    Stop();
+  }
+}
+
 TEST_F(Reader, DialogsFillTheScreenWithADoneButtonUnlessFullScreen) {
   Start();
   struct Case {

@@ -114,11 +114,16 @@ TEST(ShippedResources, StringBlockHoldsGoAndFile) {
   EXPECT_EQ(StringBlockEntries(ResourceBytes(plat::ResTypeString, 19)), expected);
 }
 
-TEST(ShippedResources, AcceleratorsAreTheMenuShortcuts) {
-  constexpr uint16_t V = plat::AccelVirtualKey, C = plat::AccelControl, A = plat::AccelAlt;
+TEST(ShippedResources, AcceleratorsAreTheMenuAndDesktopShortcuts) {
+  constexpr uint16_t V = plat::AccelVirtualKey, C = plat::AccelControl, A = plat::AccelAlt, S = plat::AccelShift;
   const uint16_t expected[][3] = {{V | C, 'D', 119},  {V | C, 'F', 40006}, {V | C, 'C', 40007},
                                   {V | C, 'E', 40009}, {V | C, 'Q', 40005}, {V | A, plat::KeyF1 + 2, 116},
-                                  {V, plat::KeyF1 + 2, 117}};
+                                  {V, plat::KeyF1 + 2, 117},
+                                  // The menus, Space paging, the size steps.
+                                  {V | A, 'F', 40001}, {V | A, 'G', 40002}, {V, plat::KeyF1 + 9, 40001},
+                                  {V, plat::KeySpace, 130}, {V | S, plat::KeySpace, 131},
+                                  {V | C, plat::KeyPlus, 132}, {V | C | S, plat::KeyPlus, 132},
+                                  {V | C, plat::KeyMinus, 133}};
   const std::vector<uint8_t> bytes = ResourceBytes(plat::ResTypeAccelerator, 3);
   ASSERT_EQ(bytes.size(), std::size(expected) * 8);
   for (std::size_t i = 0; i < std::size(expected); ++i) {

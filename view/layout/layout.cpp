@@ -366,12 +366,49 @@ int32_t ScrollToTextOffset(ArticleView* view, uint16_t offset) {
   return 0;
 }
 
+int32_t TopTextOffset(const ArticleView* view) {
+  if (!view || !view->lines || view->lineCount == 0) return -1;
+  uint32_t v = 0;
+  const LineRecord* line = view->lines;
+  for (; line->style != 0; ++line) {
+    const uint32_t next = v + ((line->style & StyleBlankAfter) ? 2 : 1);
+    if (view->topLine < v + 1) break;
+    // The blank after a line is on top: the text below it is the first seen.
+    if (view->topLine < next) {
+      if (line[1].style != 0) ++line;
+      break;
+    }
+    v = next;
+  }
+  if (line->style == 0) {
+    if (line == view->lines) return -1;  // a table with no line in it
+    --line;                              // topLine past the last line
+  }
+  if (line->length == 0) {
+    // A line of its hanging word only.
+    uint32_t start = 0, end = 0;
+    return HangingWordRange(view, line, &start, &end) && start < end ? static_cast<int32_t>(start)
+                                                                      : line->textOffset;
+  }
+  // A right-to-left line is stored reversed: its first character read is
+  // its last byte. That byte lies on no line before it, where the first
+  // byte of a stretch may also end the line above.
+  return (line->style & StyleRightToLeft) ? line->textOffset + line->length - 1 : line->textOffset;
+}
+
+uint16_t RelayoutKeepingTop(ArticleView* view) {
+  const int32_t top = TopTextOffset(view);
+  const uint16_t status = LayoutArticle(view, view->text, false);
+  if (status == LayoutDone && top >= 0) ScrollToTextOffset(view, static_cast<uint16_t>(top));
+  return status;
+}
+
 int32_t ResizeView(ArticleView* view, int32_t width, int32_t height) {
   if (!view) return -1;
   if (width <= 0 || height <= 0) return -5;
   view->width = width;
   view->height = height;
-  return LayoutArticle(view, view->text, false);
+  return RelayoutKeepingTop(view);
 }
 
 void DestroyView(ArticleView* view, bool releaseRecord) {

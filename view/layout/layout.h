@@ -48,12 +48,23 @@ bool LineHolds(const ArticleView* view, const LineRecord* line, uint32_t first, 
 // 1 when found, else 0.
 int32_t ScrollToTextOffset(ArticleView* view, uint16_t offset);
 
-// -1 without view, -5 for a size that is not positive, else the layout's result.
+// The offset of the first character, in reading order, of the text on the
+// top line (the line after a blank one when the blank is on top); -1
+// without lines. Line numbers name other text at another width or size;
+// this offset does not.
+int32_t TopTextOffset(const ArticleView* view);
+
+// Lays the view's own text out again (for a new width or font) with the
+// text that was at the top still there; the layout's result.
+uint16_t RelayoutKeepingTop(ArticleView* view);
+
+// -1 without view, -5 for a size that is not positive, else the layout's
+// result. The text that was at the top stays there.
 int32_t ResizeView(ArticleView* view, int32_t width, int32_t height);
 
 void DestroyView(ArticleView* view, bool releaseRecord);
 
 // With a choice: re-creates every cached font from it, lays the article out
-// again and paints it (-1 no view, 1 layout failed, else the paint's
+// again keeping the top text at the top, and paints it (-1 no view, 1 layout failed, else the paint's
 // result). With none: deletes every cached font and returns 0.
 int SetViewFont(ArticleView* view, const FontChoice* choice);

@@ -20,6 +20,6 @@ int SetViewFont(ArticleView* view, const FontChoice* choice) {
     e->font = nullptr;
     CreateStyleFont(view, e, e->key);
   }
-  if (LayoutArticle(view, view->text, false) != 0) return 1;
+  if (RelayoutKeepingTop(view) != LayoutDone) return 1;
   return PaintView(view, true);
 }

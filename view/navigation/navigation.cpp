@@ -106,7 +106,12 @@ intptr_t OpenArticleView(plat::PlatWindow* window) {
     return plat::ShowMessageBox(window, u"Resource not found", u"Error",
                                 plat::MsgBoxOk | plat::MsgBoxIconWarning);
   }
+  const uint32_t length = text.length;
   if (LayoutArticle(g_app.view, text, false) == LayoutOutOfMemory) return AbortOutOfMemory();
+  // The stored offset names the same text at any width; an offset past the
+  // article (a file from another text) leaves the line number.
+  if (g_app.hasSavedTopOffset && g_app.savedTopOffset < length)
+    ScrollToTextOffset(g_app.view, g_app.savedTopOffset);
   UpdateScrollBar(window);
   return 0;
 }
@@ -146,11 +151,13 @@ void SelectArticle(uint16_t n) {
     if (g_app.currentArticle != 0) return;
     g_app.currentArticle = 1;
     g_app.savedTopLine = 0;
+    g_app.hasSavedTopOffset = false;
     return;
   }
   if (n == g_app.currentArticle) return;
   g_app.currentArticle = n;
   g_app.savedTopLine = 0;
+  g_app.hasSavedTopOffset = false;
 }
 
 int GoToArticle(plat::PlatWindow* window, uint16_t n) {
