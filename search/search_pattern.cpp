@@ -12,6 +12,7 @@
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
 #include "view/fonts/article_view.h"
+#include "view/layout/layout.h"
 
 namespace {
 
@@ -216,9 +217,7 @@ uint16_t SearchStartOffset() {
   // empty line after a record comes the next record's line.
   uint32_t topLine = view->topLine;
   if (topLine > view->visualLineCount) topLine = view->lastPageStart;
-  const LineRecord* line = view->lines;
-  for (uint32_t v = 0; line->style != 0 && v < topLine; ++line)
-    v += (line->style & StyleBlankAfter) ? 2 : 1;
+  const LineRecord* line = FirstLineFrom(view, topLine);
   if (line->style == 0) return 0;
 
   const uint32_t a = line->textOffset;

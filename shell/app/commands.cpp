@@ -11,7 +11,6 @@
 #include "shell/services/bar.h"
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
-#include "view/layout/layout.h"
 #include "view/layout/paint.h"
 #include "view/navigation/navigation.h"
 
@@ -50,9 +49,7 @@ bool StepFontSize(plat::PlatWindow* window, int32_t direction) {
   }
   if (next == 0) return false;
   g_app.fontChoice.size = next;
-  SetViewFont(g_app.view, &g_app.fontChoice);
-  UpdateScrollBar(window);
-  UpdateMinimumWindowSize(window);
+  ApplyFontChoice(window);
   return true;
 }
 
@@ -112,10 +109,7 @@ int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
       RunAboutBox(window);
       return 0;
     case kCommandFont:
-      if (RunFontChooser(window, &g_app.fontChoice) == 1) {
-        SetViewFont(g_app.view, &g_app.fontChoice);
-        UpdateMinimumWindowSize(window);
-      }
+      if (RunFontChooser(window, &g_app.fontChoice) == 1) ApplyFontChoice(window);
       return 0;
     case kCommandExit:
       plat::DisposeWindow(window);

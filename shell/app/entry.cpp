@@ -11,7 +11,6 @@
 #include "shell/app/main_window.h"
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
-#include "view/layout/layout.h"
 #include "view/navigation/navigation.h"
 
 namespace {
@@ -115,8 +114,7 @@ plat::PlatWindow* StartInstance(int32_t showMode) {
   // reading; the view takes the choice even when the chooser was cancelled.
   if (g_app.fontChoice.faceName[0] == 0) {
     RunFontChooser(window, &g_app.fontChoice);
-    SetViewFont(g_app.view, &g_app.fontChoice);
-    UpdateMinimumWindowSize(window);
+    ApplyFontChoice(window);
   }
   return window;
 }

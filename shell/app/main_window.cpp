@@ -18,6 +18,7 @@
 #include "shell/services/bar.h"
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
+#include "view/layout/layout.h"
 #include "view/navigation/navigation.h"
 
 const char16_t kMainWindowClass[] = u"Tovanel (Vowels)";
@@ -86,6 +87,12 @@ void UpdateMinimumWindowSize(plat::PlatWindow* window) {
   const int32_t line = TallestLine(g_app.view);
   const int32_t g = g_app.surroundingGutter;
   plat::SetMinimumScreenSize(besideX + std::max(bar, 2 * g + 1), besideY + g_app.barHeight + 2 * g + line);
+}
+
+void ApplyFontChoice(plat::PlatWindow* window) {
+  SetViewFont(g_app.view, &g_app.fontChoice);
+  UpdateScrollBar(window);
+  UpdateMinimumWindowSize(window);
 }
 
 void RegisterMainWindowClass(plat::PlatModule*, const char16_t* className) {

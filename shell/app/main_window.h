@@ -35,3 +35,6 @@ intptr_t MainWindowProc(plat::PlatWindow* window, uint32_t message, uintptr_t wP
 // shows both menus and the text one line in its font: after the window is
 // made and whenever the font changes.
 void UpdateMinimumWindowSize(plat::PlatWindow* window);
+// After `fontChoice` changed: the view in the new font, its scroll bar and
+// the window's minimum size.
+void ApplyFontChoice(plat::PlatWindow* window);

@@ -366,20 +366,16 @@ int32_t ScrollToTextOffset(ArticleView* view, uint16_t offset) {
   return 0;
 }
 
+const LineRecord* FirstLineFrom(const ArticleView* view, uint32_t visualLine) {
+  const LineRecord* line = view->lines;
+  for (uint32_t v = 0; line->style != 0 && v < visualLine; ++line)
+    v += (line->style & StyleBlankAfter) ? 2 : 1;
+  return line;
+}
+
 int32_t TopTextOffset(const ArticleView* view) {
   if (!view || !view->lines || view->lineCount == 0) return -1;
-  uint32_t v = 0;
-  const LineRecord* line = view->lines;
-  for (; line->style != 0; ++line) {
-    const uint32_t next = v + ((line->style & StyleBlankAfter) ? 2 : 1);
-    if (view->topLine < v + 1) break;
-    // The blank after a line is on top: the text below it is the first seen.
-    if (view->topLine < next) {
-      if (line[1].style != 0) ++line;
-      break;
-    }
-    v = next;
-  }
+  const LineRecord* line = FirstLineFrom(view, view->topLine);
   if (line->style == 0) {
     if (line == view->lines) return -1;  // a table with no line in it
     --line;                              // topLine past the last line

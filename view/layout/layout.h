@@ -48,6 +48,11 @@ bool LineHolds(const ArticleView* view, const LineRecord* line, uint32_t first, 
 // 1 when found, else 0.
 int32_t ScrollToTextOffset(ArticleView* view, uint16_t offset);
 
+// The first line a page starting at visual line `visualLine` draws (on the
+// blank line after a record, the next record's line); the table's end
+// marker when no line starts there or below.
+const LineRecord* FirstLineFrom(const ArticleView* view, uint32_t visualLine);
+
 // The offset of the first character, in reading order, of the text on the
 // top line (the line after a blank one when the blank is on top); -1
 // without lines. Line numbers name other text at another width or size;
