@@ -4,7 +4,7 @@
 // window may open them with OpenWindow.
 //
 // Message numbers the reader's code names only by role are the platform's
-// own, in the range 0x340..0x3FF, which no other message of the platform
+// own, in the range 0x340..0x3FE, which no other message of the platform
 // uses. A control reports to its parent with MsgCommand: the control id in
 // the low word of wParam, the notification in the high word, the control in
 // lParam.

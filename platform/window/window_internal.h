@@ -195,7 +195,9 @@ uint32_t Now();
 // the nearest one. Setting a window's id again moves its deadline. The
 // frame of any window (its scroll bar) waits with a frame message instead,
 // which every window passes on to DefaultWindowProc.
-constexpr uint32_t MsgDeadline = 0x3FF;  // the platform's range (controls.h), its own windows only
+// In the platform's range (controls.h), below 0x3FF: that number is the
+// program's own close request.
+constexpr uint32_t MsgDeadline = 0x3FE;  // its own windows only
 void SetDeadline(PlatWindow* w, uint32_t id, uint32_t delayMs, uint32_t message = MsgDeadline);
 void CancelDeadline(PlatWindow* w, uint32_t id);
 // Milliseconds until the nearest deadline; -1 when there is none.
