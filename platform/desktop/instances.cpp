@@ -191,6 +191,7 @@ struct Server {
   std::array<Connection, kInstanceMaxConnections> connections{};
 };
 Server g_server;
+InstanceTimings g_timings = kInstanceTimings;
 
 // Listening, in the process that published (not a copy of it made by fork).
 bool Serving() { return g_server.listenFd >= 0 && g_server.owner == getpid(); }
@@ -347,7 +348,7 @@ bool AcceptNew(Clock::time_point now) {
     }
     free->fd = fd;
     free->have = 0;
-    free->deadline = now + std::chrono::milliseconds(kInstanceStallMs);
+    free->deadline = now + std::chrono::milliseconds(g_timings.stallMs);
     if (ServeConnection(&*free, now)) handled = true;
   }
   return handled;
@@ -441,6 +442,9 @@ constexpr LoopSource kInstanceSource{ServeInstances, WaitForInstances, Instances
 }  // namespace wm
 
 using namespace wm;
+
+void SetInstanceTimings(const InstanceTimings& timings) { g_timings = timings; }
+InstanceTimings CurrentInstanceTimings() { return g_timings; }
 
 ClaimResult ClaimInstanceName(const char16_t* className, const char16_t* title) {
   std::u16string key;
@@ -588,7 +592,7 @@ struct Reply {
 
 // One request and its reply over a connection of its own.
 Outcome Exchange(const std::string& path, uint32_t tag, uint16_t kind, uint32_t argument, Reply* reply) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kInstanceTimeoutMs);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_timings.timeoutMs);
   Outcome outcome;
   const int fd = ConnectTo(path, deadline, &outcome);
   if (fd < 0) return outcome;
@@ -621,7 +625,7 @@ Outcome PatientExchange(const std::string& path, uint32_t tag, uint16_t kind, ui
 bool Ask(const OtherInstance& other, uint16_t kind, uint32_t argument, uint32_t* value) {
   if (other.serverId == 0 || other.nameTag == 0) return false;
   Reply r{};
-  if (PatientExchange(other.socketPath, other.nameTag, kind, argument, kInstancePatienceMs, &r) !=
+  if (PatientExchange(other.socketPath, other.nameTag, kind, argument, g_timings.patienceMs, &r) !=
           OutcomeAnswered ||
       r.serverId != other.serverId)
     return false;

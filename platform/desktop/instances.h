@@ -115,6 +115,16 @@ constexpr std::size_t kInstanceReplySize = 16;
 constexpr int32_t kInstanceTimeoutMs = 2000;   // one attempt
 constexpr int32_t kInstancePatienceMs = 5000;  // all attempts at a busy copy
 constexpr int32_t kInstanceStallMs = 1000;
+// The three waits as one record: the values above, or shorter ones a test
+// sets so that it need not sit through a user's patience.
+struct InstanceTimings {
+  int32_t timeoutMs;   // one attempt
+  int32_t patienceMs;  // all attempts at a busy copy
+  int32_t stallMs;     // a connection that has not sent its request
+};
+constexpr InstanceTimings kInstanceTimings = {kInstanceTimeoutMs, kInstancePatienceMs, kInstanceStallMs};
+void SetInstanceTimings(const InstanceTimings& timings);
+InstanceTimings CurrentInstanceTimings();
 constexpr int32_t kInstanceMaxConnections = 8;
 constexpr std::size_t kInstanceMaxTitle = 1024;  // UTF-16 units
 

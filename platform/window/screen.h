@@ -65,6 +65,9 @@ enum ScriptCommandKind : int32_t {
   ScriptSleep,
   ScriptQuit,
 };
+constexpr int32_t kScriptCommandKinds = ScriptQuit + 1;
+// The word a script line starts with for `kind` ("key", "tap", ...).
+const char* ScriptCommandWord(ScriptCommandKind kind);
 struct ScriptLine {
   int32_t lineNumber;    // 1-based, in the file
   ScriptCommandKind kind;

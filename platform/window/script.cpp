@@ -18,6 +18,12 @@ bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+// Indexed by ScriptCommandKind: the one list of the script's commands, which
+// the parser and the program's --help both go by.
+constexpr const char* kScriptWords[kScriptCommandKinds] = {
+    "key", "tap", "wheel", "text", "command", "screenshot", "sleep", "quit",
+};
+
 bool SameWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -184,6 +190,10 @@ bool ParseSize(std::string_view s, int32_t* width, int32_t* height) {
 
 }  // namespace
 
+const char* ScriptCommandWord(ScriptCommandKind kind) {
+  return kind >= 0 && kind < kScriptCommandKinds ? kScriptWords[kind] : "";
+}
+
 bool ParseScript(const std::string& text, int32_t screenWidth, int32_t screenHeight,
                  std::vector<ScriptLine>* lines, std::string* error) {
   std::vector<ScriptLine> out;
@@ -217,6 +227,8 @@ bool ParseScript(const std::string& text, int32_t screenWidth, int32_t screenHei
     const std::vector<std::string_view> args = Words(line.substr(wordEnd));
     ScriptLine s{};
     s.lineNumber = number;
+    int32_t kind = 0;
+    while (kind < kScriptCommandKinds && !SameWord(word, kScriptWords[kind])) ++kind;
     auto wantArgs = [&](std::size_t n, const char* usage) -> bool {
       if (args.size() < n) {
         why = std::string(usage);
@@ -228,11 +240,11 @@ bool ParseScript(const std::string& text, int32_t screenWidth, int32_t screenHei
       }
       return true;
     };
-    if (SameWord(word, "key")) {
+    if (kind == ScriptKey) {
       if (!wantArgs(1, "key needs one key name, like PageDown or Ctrl+D")) return fail(why);
       s.kind = ScriptKey;
       if (!ParseKey(args[0], &s.key, &s.keyState)) return fail("unknown key " + Quote(args[0]));
-    } else if (SameWord(word, "tap")) {
+    } else if (kind == ScriptTap) {
       if (!wantArgs(2, "tap needs X and Y")) return fail(why);
       s.kind = ScriptTap;
       int64_t x = 0, y = 0;
@@ -243,7 +255,7 @@ bool ParseScript(const std::string& text, int32_t screenWidth, int32_t screenHei
                     std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + " screen");
       s.x = static_cast<int32_t>(x);
       s.y = static_cast<int32_t>(y);
-    } else if (SameWord(word, "wheel")) {
+    } else if (kind == ScriptWheel) {
       if (args.empty() || args.size() > 2) {
         return fail(std::string(args.empty() ? "" : "too many arguments: ") +
                     "wheel needs notches (up when positive) and may name modifiers, like wheel -1 Ctrl");
@@ -255,30 +267,30 @@ bool ParseScript(const std::string& text, int32_t screenWidth, int32_t screenHei
       s.number = static_cast<int32_t>(notches);
       if (args.size() == 2 && !ParseModifiers(args[1], &s.keyState))
         return fail("unknown modifiers " + Quote(args[1]));
-    } else if (SameWord(word, "text")) {
+    } else if (kind == ScriptText) {
       s.kind = ScriptText;
       if (Trim(rest).empty()) return fail("text needs the text to type");
       if (!ValidUtf8(rest)) return fail("the text is not valid UTF-8");
       s.text = Utf8ToUtf16(rest);
-    } else if (SameWord(word, "command")) {
+    } else if (kind == ScriptCommand) {
       if (!wantArgs(1, "command needs a command number")) return fail(why);
       s.kind = ScriptCommand;
       int64_t id = 0;
       if (!ParseNumber(args[0], 0, 65535, &id)) return fail(Quote(args[0]) + " is not a command number 0..65535");
       s.number = static_cast<int32_t>(id);
-    } else if (SameWord(word, "screenshot")) {
+    } else if (kind == ScriptScreenshot) {
       s.kind = ScriptScreenshot;
       const std::string_view path = Trim(rest);
       if (path.empty()) return fail("screenshot needs a file name");
       s.path.assign(path);
-    } else if (SameWord(word, "sleep")) {
+    } else if (kind == ScriptSleep) {
       if (!wantArgs(1, "sleep needs milliseconds")) return fail(why);
       s.kind = ScriptSleep;
       int64_t ms = 0;
       if (!ParseNumber(args[0], 0, kMaxSleep, &ms))
         return fail(Quote(args[0]) + " is not a number of milliseconds 0.." + std::to_string(kMaxSleep));
       s.number = static_cast<int32_t>(ms);
-    } else if (SameWord(word, "quit")) {
+    } else if (kind == ScriptQuit) {
       if (!wantArgs(0, "quit takes no argument")) return fail(why);
       s.kind = ScriptQuit;
     } else {

@@ -46,8 +46,9 @@ const char kHelp[] =
     "                    240x320 is the palm-size screen); each side 64..4096\n"
     "  --headless        run without a display, driven by a script\n"
     "  --script FILE     with --headless: one command a line (key NAME, tap X Y,\n"
-    "                    text STRING, command ID, screenshot FILE.png, sleep MS,\n"
-    "                    quit); a malformed line ends the run with status 2\n"
+    "                    wheel N [Ctrl|Shift|Alt], text STRING, command ID,\n"
+    "                    screenshot FILE.png, sleep MS, quit); a malformed line\n"
+    "                    ends the run with status 2\n"
     "  --close           ask a running reader of this user to save and close\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
@@ -83,7 +84,8 @@ const char kHelp[] =
 int CloseRunningReader() {
   plat::OtherInstance other;
   const plat::InstanceLookup found =
-      plat::LookForOtherInstance(kMainWindowClass, kMainWindowClass, plat::kInstancePatienceMs, &other);
+      plat::LookForOtherInstance(kMainWindowClass, kMainWindowClass, plat::CurrentInstanceTimings().patienceMs,
+                                  &other);
   if (found == plat::InstanceNone) {
     std::fprintf(stderr, "tovanel: no running reader was found\n");
     return 1;

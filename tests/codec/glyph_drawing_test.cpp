@@ -9,6 +9,7 @@
 
 #include "codec/mapping/article_code.h"
 #include "platform/base/memory.h"
+#include "tests/common/golden.h"
 #include "tools/pack/hebrew_encoder.h"
 #include "view/fonts/font_cache.h"
 
@@ -337,37 +338,7 @@ TEST_F(GlyphTest, PointedVersesMatchTheGoldenImage) {
   UseFace(u"Frank Ruehl CLM", 24);
   view_.dc = own;
 
-  const std::string golden = TOVANEL_SOURCE_DIR "/tests/codec/golden/pointed_verses.png";
-  if (std::getenv("TOVANEL_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(plat::WriteSurfacePng(page, golden.c_str()));
-  }
-  plat::Surface* expected = plat::ReadSurfacePng(golden.c_str());
-  EXPECT_NE(expected, nullptr) << golden;
-  if (expected && (expected->width != page->width || expected->height != page->height)) {
-    ADD_FAILURE() << "the golden image has another size";
-    plat::DestroySurface(expected);
-    expected = nullptr;
-  }
-  if (!expected) {
-    plat::DeleteDC(dc);
-    plat::DestroySurface(page);
-    return;
-  }
-  // Anti-aliasing may differ a little between library versions: allow small
-  // per-channel differences on a small share of pixels.
-  int differing = 0;
-  for (int32_t yy = 0; yy < page->height; ++yy) {
-    for (int32_t x = 0; x < page->width; ++x) {
-      plat::Colour a = plat::SurfacePixel(page, x, yy), b = plat::SurfacePixel(expected, x, yy);
-      int d = std::abs(int(plat::ColourRed(a)) - int(plat::ColourRed(b)));
-      if (d > 48) ++differing;
-    }
-  }
-  EXPECT_LE(differing, page->width * page->height / 200) << "pixels differ from " << golden;
-  if (differing > page->width * page->height / 200) {
-    plat::WriteSurfacePng(page, TOVANEL_BINARY_DIR "/pointed_verses.actual.png");
-  }
-  plat::DestroySurface(expected);
+  ExpectGolden(page, "tests/codec/golden", "pointed_verses");
   plat::DeleteDC(dc);
   plat::DestroySurface(page);
 }

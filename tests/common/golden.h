@@ -1,6 +1,10 @@
-// Golden pictures: a surface compared with a PNG kept in the source tree.
-// TOVANEL_UPDATE_GOLDEN=1 writes new ones; on a mismatch the picture made is
-// written next to the build, as NAME.actual.png.
+// Golden pictures: a surface compared with a PNG kept in the source tree, by
+// one rule for every picture test. A pixel differs when one of its channels
+// is more than 48 away (anti-aliasing may differ a little between versions of
+// the font libraries, a glyph or a line in another place does not); at most
+// one pixel in 200 may differ. TOVANEL_UPDATE_GOLDEN=1 writes new pictures;
+// on a mismatch the picture made is written next to the build, as
+// NAME.actual.png.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,7 +31,6 @@ inline void ExpectGolden(const plat::Surface* surface, const std::string& folder
     ADD_FAILURE() << golden << " has another size";
     differing = -1;
   } else {
-    // Anti-aliasing may differ a little between library versions.
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x) {
         const plat::Colour a = plat::SurfacePixel(surface, x, y);
@@ -44,4 +47,12 @@ inline void ExpectGolden(const plat::Surface* surface, const std::string& folder
     plat::WriteSurfacePng(surface, actual.c_str());
   }
   plat::DestroySurface(expected);
+}
+
+// The same comparison for a screenshot the program wrote as a PNG.
+inline void ExpectGoldenPng(const std::string& png, const std::string& folder, const std::string& name) {
+  plat::Surface* shot = plat::ReadSurfacePng(png.c_str());
+  ASSERT_NE(shot, nullptr) << png;
+  ExpectGolden(shot, folder, name);
+  plat::DestroySurface(shot);
 }

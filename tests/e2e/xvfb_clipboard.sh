@@ -45,11 +45,13 @@ wait_file() {
 "$probe" "$dir" 2>"$work/reader.err" &
 reader_pid=$!
 wait_file "$dir/ready" || fail "the probe did not start"
-timeout 20 xdotool search --sync --name '^Clipboard probe$' >/dev/null || fail "no probe window appeared"
-sleep 1  # SDL's window is mapped and has taken its events
+timeout 20 xdotool search --sync --onlyvisible --name '^Clipboard probe$' >/dev/null || fail "no probe window appeared"
 
 clip() { timeout 10 xclip -selection clipboard -o "$@"; }
+# The clipboard's target $1 holds the text $2.
+clip_has() { clip -t "$1" 2>/dev/null | grep -qF "$2"; }
 
+wait_until clip_has TARGETS text/rtf || fail "the probe's clipboard never came"
 targets=$(clip -t TARGETS) || fail "no TARGETS"
 for t in TARGETS TIMESTAMP MULTIPLE text/rtf text/richtext application/rtf UTF8_STRING \
   'text/plain;charset=utf-8' STRING; do
@@ -73,7 +75,7 @@ clip -t text/rtf | cmp -s - "$dir/offer.rtf" || fail "no answer after the MULTIP
 # nothing (that program offers none) until one copies text.
 printf '{\\rtf1 from elsewhere}\000' >"$work/doc.rtf"
 xclip -selection clipboard -t text/rtf -i "$work/doc.rtf" 2>/dev/null
-sleep 0.5
+wait_until clip_has text/rtf 'from elsewhere' || fail "xclip did not take the clipboard"
 : >"$dir/read"
 wait_file "$dir/read.done" || fail "the probe did not read"
 printf '{\\rtf1 from elsewhere}' | cmp -s - "$dir/got.rtf" ||
@@ -82,7 +84,7 @@ printf '{\\rtf1 from elsewhere}' | cmp -s - "$dir/got.rtf" ||
 
 rm -f "$dir/read.done" "$dir/got.rtf"
 printf 'copied \327\220 elsewhere' | xclip -selection clipboard -t UTF8_STRING -i 2>/dev/null
-sleep 0.5
+wait_until clip_has UTF8_STRING 'copied' || fail "xclip did not take the clipboard"
 : >"$dir/read"
 wait_file "$dir/read.done" || fail "the probe did not read again"
 [ "$(cat "$dir/got.txt")" = "$(printf 'copied \327\220 elsewhere')" ] ||
@@ -93,7 +95,7 @@ wait_file "$dir/read.done" || fail "the probe did not read again"
 # megabyte by INCR).
 rm -f "$dir/read.done" "$dir/got.txt"
 xclip -selection clipboard -t UTF8_STRING -i "$dir/offer.txt" 2>/dev/null
-sleep 0.5
+wait_until clip_has UTF8_STRING 'Shalom' || fail "xclip did not take the clipboard"
 : >"$dir/read"
 wait_file "$dir/read.done" || fail "the probe did not read the large text"
 cmp -s "$dir/got.txt" "$dir/offer.txt" ||

@@ -37,9 +37,38 @@ done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
 export DISPLAY=":$(cat "$work/display")"
 
-# Waits for the reader's window and prints its id.
+# Waits for the reader's window to be mapped and prints its id.
 reader_window() {
-  timeout 20 xdotool search --sync --name '^Tovanel \(Vowels\)$' | head -n 1
+  timeout 20 xdotool search --sync --onlyvisible --name '^Tovanel \(Vowels\)$' | head -n 1
+}
+
+# Runs a command until it succeeds, for at most 10 seconds: the tests wait
+# for what they look for, not for a time that a loaded machine may exceed.
+wait_until() {
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Whether the screen now differs from the picture in $1; the new one is $2.
+screen_differs() {
+  xwd -root -silent >"$2"
+  ! cmp -s "$1" "$2"
+}
+
+# A picture of the screen, in $1, once it has stayed the same for 0.3 s
+# (the window is drawn and presented); fails after 10 seconds.
+settled_screen() {
+  xwd -root -silent >"$1.last"
+  for _ in $(seq 33); do
+    sleep 0.3
+    xwd -root -silent >"$1"
+    cmp -s "$1.last" "$1" && return 0
+    mv "$1" "$1.last"
+  done
+  return 1
 }
 
 # Asks the running reader to close and waits until it has, with status 0.

@@ -26,13 +26,22 @@ clip() {
 "$program" --screen 480x800 2>"$work/reader.err" &
 reader_pid=$!
 window=$(reader_window) || fail "no reader window appeared"
-sleep 1
+settled_screen "$work/start.xwd" || fail "the window never stopped changing"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
+
+# The Rich Text on the clipboard holds the text $1 (the copy has landed).
+rtf_has() {
+  clip text/rtf 2>/dev/null | grep -q "$1"
+}
+
+# The Rich Text on the clipboard is longer than $1 bytes.
+rtf_longer_than() {
+  [ "$(clip text/rtf 2>/dev/null | wc -c)" -gt "$1" ]
+}
 
 # Copy: Jonah.
 xdotool key --window "$window" ctrl+c
-sleep 1
-clip TARGETS >"$work/targets" || fail "no targets from the reader"
+wait_until clip TARGETS >"$work/targets" || fail "no targets from the reader"
 for t in TARGETS text/rtf UTF8_STRING; do
   grep -qx "$t" "$work/targets" || fail "target $t missing: $(tr '\n' ' ' <"$work/targets")"
 done
@@ -46,9 +55,9 @@ grep -q 'יונה בן אמתי' "$work/plain.txt" || fail "the plain text is no
 
 # Append after Right: Jonah, the separator, Micah, in one document.
 xdotool key --window "$window" Right
-sleep 0.5
+wait_until screen_differs "$work/start.xwd" "$work/micah.xwd" || fail "Right did not turn to the next article"
 xdotool key --window "$window" ctrl+e
-sleep 1
+wait_until rtf_has '\*  \*  \*' || fail "no separator after Append"
 clip text/rtf >"$work/two.rtf" || fail "no Rich Text after Append"
 grep -q '\*  \*  \*  \*  \*' "$work/two.rtf" || fail "no separator between the articles"
 [ "$(grep -o '\\rtf1' "$work/two.rtf" | wc -l)" -eq 1 ] || fail "Append made a second document"
@@ -58,9 +67,9 @@ grep -q 'מיכה המרשתי' "$work/two.txt" || fail "Micah 1:1 was not appen
 
 # Another program's document: Append goes after it.
 printf '{\\rtf1\\ansi Before the reader.\\par}\r\n' | xclip -selection clipboard -t text/rtf -i
-sleep 0.5
+wait_until rtf_has 'Before the reader' || fail "xclip did not take the clipboard"
 xdotool key --window "$window" ctrl+e
-sleep 1
+wait_until rtf_longer_than 1000 || fail "nothing was appended to the other program's document"
 clip text/rtf >"$work/after.rtf" || fail "no Rich Text after appending to another program's"
 head -c 40 "$work/after.rtf" | grep -q 'Before the reader' || fail "the other document is not first: $(head -c 80 "$work/after.rtf")"
 pandoc -f rtf -t plain --wrap=none "$work/after.rtf" | letters >"$work/after.txt"

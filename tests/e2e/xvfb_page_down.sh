@@ -20,22 +20,17 @@ pattern="^$(printf '%s' "$window_class" | sed 's/\./\\./g')\$"
   fail "the window's class is not $window_class"
 [ "$(xdotool search --classname "$pattern" | head -n 1)" = "$window" ] ||
   fail "the window's class name is not $window_class"
-# Let the first page be presented before taking the picture.
-sleep 1
-xwd -root -silent >"$work/before.xwd"
+settled_screen "$work/before.xwd" || fail "the window never stopped changing"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key --window "$window" Next
-sleep 1
-xwd -root -silent >"$work/after.xwd"
-cmp -s "$work/before.xwd" "$work/after.xwd" && fail "Page Down left the screen as it was"
+wait_until screen_differs "$work/before.xwd" "$work/after.xwd" || fail "Page Down left the screen as it was"
+settled_screen "$work/after.xwd" || fail "the window never stopped changing"
 
 # Resting the pointer on the first toolbar button shows its tip after a
 # moment: the SDL loop wakes for it without any input.
 xdotool mousemove --window "$window" 75 12
 xwd -root -silent >"$work/hover.xwd"
-sleep 1.5
-xwd -root -silent >"$work/tip.xwd"
-cmp -s "$work/hover.xwd" "$work/tip.xwd" && fail "no tool tip appeared over a toolbar button"
+wait_until screen_differs "$work/hover.xwd" "$work/tip.xwd" || fail "no tool tip appeared over a toolbar button"
 
 close_reader
 grep -q '"LastPosition"=dword:0000000[1-9a-f]\|"LastPosition"=dword:000000[1-9a-f]' "$TOVANEL_REGISTRY" ||

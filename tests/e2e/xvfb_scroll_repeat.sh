@@ -21,12 +21,13 @@ hold_down_arrow() {
   "$program" 2>"$work/reader.err" &
   reader_pid=$!
   window=$(reader_window) || fail "no reader window appeared"
-  sleep 1
+  settled_screen "$work/start.xwd" || fail "the window never stopped changing"
   xdotool mousemove --window "$window" 472 792
   xdotool mousedown 1
   sleep "$1"
   xdotool mouseup 1
-  sleep 0.5
+  # The last step drawn before the reader is asked to close.
+  settled_screen "$work/end.xwd" || fail "the window never stopped changing"
   close_reader
   moved=$(printf '%d' "0x$(saved_position)")
 }

@@ -15,22 +15,20 @@ printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvanta\\Tovanel (Vowels)]\n"
 "$program" --screen 480x800 2>"$work/reader.err" &
 reader_pid=$!
 window=$(reader_window) || fail "no reader window appeared"
-sleep 1
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-xwd -root -silent >"$work/before.xwd"
+settled_screen "$work/before.xwd" || fail "the window never stopped changing"
 
 status=0
 timeout 20 "$program" 2>"$work/second.err" || status=$?
 [ "$status" -eq 0 ] || fail "the second start ended with status $status: $(cat "$work/second.err")"
-sleep 1
-xwd -root -silent >"$work/contents.xwd"
-cmp -s "$work/before.xwd" "$work/contents.xwd" && fail "the running copy showed nothing new"
+wait_until screen_differs "$work/before.xwd" "$work/contents.xwd" || fail "the running copy showed nothing new"
+settled_screen "$work/contents.xwd" || fail "the window never stopped changing"
 
 # The dialog fills the window under its 24-pixel caption (and a 1-pixel
 # border); titles end 13 pixels left of the scroll bar. The click lands
 # between the seventh title and its icon.
 xdotool mousemove --window "$window" 446 155 click 1
-sleep 1
+wait_until screen_differs "$work/contents.xwd" "$work/article.xwd" || fail "the click changed nothing"
 
 close_reader
 grep -q '"Lesson"=dword:00000007' "$TOVANEL_REGISTRY" ||

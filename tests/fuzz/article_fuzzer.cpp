@@ -25,7 +25,7 @@ int32_t UnitCount(const char16_t* units) {
 void ChooseFontMode(int32_t recordIndex) {
   static constexpr int32_t kBases[] = {kAsciiBaseUnicode, kAsciiBaseCodePage, kAsciiBaseLatin};
   g_app.fontChoice.asciiBase = kBases[recordIndex % 3];
-  g_app.displayFlags = (recordIndex / 3) % 2 ? FlagReverse : 0;
+  g_app.displayFlags = (recordIndex / 3) % 2 ? uint32_t{FlagReverse} : 0u;
 }
 
 void CheckRecord(const uint8_t* text, uint32_t size, uint32_t offset, const ParagraphRecord& r) {

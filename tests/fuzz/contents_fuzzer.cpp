@@ -60,7 +60,7 @@ Choices ReadChoices(const uint8_t* h) {
   c.erase = h[8] & 2;
   c.fontSize = kSizes[(h[8] >> 2) & 3];
   c.asciiBase = kBases[(h[8] >> 4) & 3];
-  c.displayFlags = (h[8] & 0x40) ? FlagReverse : 0;
+  c.displayFlags = (h[8] & 0x40) ? uint32_t{FlagReverse} : 0u;
   c.noRows = h[8] & 0x80;
   c.reveal = h[9];
   for (int i = 0; i < 3; ++i) c.deltas[i] = static_cast<int8_t>(h[10 + i]);

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // decoder always leaves.
   static constexpr int32_t kBases[] = {kAsciiBaseUnicode, kAsciiBaseCodePage, kAsciiBaseLatin};
   g_app.fontChoice.asciiBase = kBases[size % 3];
-  g_app.displayFlags = (size / 3) % 2 ? FlagReverse : 0;
+  g_app.displayFlags = (size / 3) % 2 ? uint32_t{FlagReverse} : 0u;
   const auto length = static_cast<uint32_t>(size);
   auto copy = std::make_unique<uint8_t[]>(length + 2);
   if (length) std::memcpy(copy.get(), data, length);

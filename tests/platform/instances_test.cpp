@@ -125,8 +125,12 @@ class Instances : public ScreenTest {
     // A guard: a child that never reports back ends the loop here instead of
     // holding it for ever.
     StartScript("sleep 60000\n");
+    // The waits for a peer that never answers or never asks, shorter than a
+    // user's patience but with room for a loaded machine.
+    SetInstanceTimings({800, 1500, 400});
   }
   void TearDown() override {
+    SetInstanceTimings(kInstanceTimings);
     WithdrawWindow();
     ScreenTest::TearDown();
     unsetenv("XDG_RUNTIME_DIR");

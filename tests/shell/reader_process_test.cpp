@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/window/screen.h"
 
 namespace fs = std::filesystem;
 
@@ -117,6 +120,16 @@ class ReaderProcess : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return {};
+  }
+
+  // Waits until `path` exists (a screenshot a script takes once the lines
+  // before it have run); whether it came within ten seconds.
+  static bool WaitForFile(const std::string& path) {
+    for (int i = 0; i < 500; ++i) {
+      if (fs::exists(path)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   }
 
   fs::path dir_;
@@ -327,22 +340,23 @@ TEST_F(ReaderProcess, ShortOfMemoryItEndsWithAMessageNeverASignal) {
   // Fontconfig short of memory may rewrite its font cache with fonts missing.
   // These runs get a cache of their own, filled first with room to spare, so
   // that the machine's cache (and the tests running beside) are never hurt.
-  Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>/usr/share/fonts</dir>\n"
-                      "  <dir>/usr/local/share/fonts</dir>\n  <cachedir>" + Path("fontcache") +
-                      "</cachedir>\n</fontconfig>\n");
+  Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" TOVANEL_TEST_FACES "</dir>\n"
+                      "  <cachedir>" + Path("fontcache") + "</cachedir>\n</fontconfig>\n");
   setenv("FONTCONFIG_FILE", Path("fonts.conf").c_str(), 1);
   struct Unset {
     ~Unset() { unsetenv("FONTCONFIG_FILE"); }
   } unset;
   ASSERT_EQ(Run({"--headless", "--screen", "240x320", "--script", script}), 0);
   int said = 0, clean = 0;
-  // Fine steps: a failure inside fontconfig may sit in a window of a few
-  // hundred KiB.
-  for (long kib = 24 * 1024; kib <= 36 * 1024; kib += 128) {
+  // 33 limits across the range in which the start-up runs short, 384 KiB
+  // apart: each start takes a second, and `make test` is not the place for a
+  // finer sweep (a failure inside fontconfig may sit in a window of a few
+  // hundred KiB; to hunt one, narrow the step here by hand).
+  for (long kib = 24 * 1024; kib <= 36 * 1024; kib += 384) {
     SCOPED_TRACE(kib);
     Write("registry.reg", kFaceOnly);
     Process p = Spawn({"--headless", "--screen", "240x320", "--script", script}, false, kib);
-    const int status = Wait(&p);
+    const int status = Wait(&p, 20);
     const std::string err = Read(p.errPath);
     if (status == 127 && err.find("error while loading shared libraries") != std::string::npos)
       continue;  // too little for the loader to start the program
@@ -358,6 +372,31 @@ TEST_F(ReaderProcess, ShortOfMemoryItEndsWithAMessageNeverASignal) {
   }
   EXPECT_GT(clean, 0) << "no limit was enough to read";
   RecordProperty("memory_messages", said);
+}
+
+// --help names every command a script may use, from the runner's own list.
+TEST_F(ReaderProcess, HelpNamesEveryScriptCommand) {
+  FILE* out = popen((std::string(TOVANEL_PROGRAM) + " --help").c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string help;
+  char chunk[512];
+  for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, out)) > 0;) help.append(chunk, n);
+  EXPECT_EQ(pclose(out), 0);
+  // The option's own lines, up to the next option.
+  const std::size_t from = help.find("\n  --script"), to = help.find("\n  --close", from);
+  ASSERT_NE(to, std::string::npos) << help;
+  const std::string scriptHelp = help.substr(from, to - from);
+  for (int32_t kind = 0; kind < plat::kScriptCommandKinds; ++kind) {
+    const std::string word = plat::ScriptCommandWord(static_cast<plat::ScriptCommandKind>(kind));
+    bool named = false;
+    for (std::size_t at = scriptHelp.find(word); at != std::string::npos && !named;
+         at = scriptHelp.find(word, at + 1)) {
+      const std::size_t end = at + word.size();
+      named = (at == 0 || !std::isalpha(static_cast<unsigned char>(scriptHelp[at - 1]))) &&
+              (end == scriptHelp.size() || !std::isalpha(static_cast<unsigned char>(scriptHelp[end])));
+    }
+    EXPECT_TRUE(named) << word << " is missing from --help";
+  }
 }
 
 TEST_F(ReaderProcess, BadCommandLinesAndScriptsEndWithStatusTwo) {
@@ -376,11 +415,12 @@ TEST_F(ReaderProcess, WithoutADisplayItSaysSoInOneLine) {
 }
 
 TEST_F(ReaderProcess, ASecondStartLeavesTheFirstRunning) {
-  const std::string script = Write("wait.txt", "sleep 3000\n");
+  const std::string script = Write("wait.txt", "sleep 60000\n");
   Process first = Spawn({"--headless", "--script", script});
   ASSERT_FALSE(WaitForRunningCopy().empty());
   const std::string quick = Write("quick.txt", "key PageDown\n");
   EXPECT_EQ(Run({"--headless", "--script", quick}), 0);
+  EXPECT_EQ(Run({"--close"}), 0) << "the first copy still runs";
   EXPECT_EQ(Wait(&first), 0);
   const std::string registry = Read(Path("registry.reg"));
   EXPECT_NE(registry.find("\"LastPosition\"=dword:00000000"), std::string::npos)
@@ -390,11 +430,13 @@ TEST_F(ReaderProcess, ASecondStartLeavesTheFirstRunning) {
 TEST_F(ReaderProcess, CloseAsksTheRunningCopyToSaveAndEnd) {
   EXPECT_EQ(Run({"--close"}), 1) << "none runs";
   Write("registry.reg", kFaceOnly);
-  const std::string script = Write("long.txt", "key PageDown\nsleep 60000\n");
+  // The socket exists before the script's first line has run: the picture
+  // says when Page Down has.
+  const std::string paged = Path("paged.png");
+  const std::string script = Write("long.txt", "key PageDown\nscreenshot " + paged + "\nsleep 60000\n");
   Process first = Spawn({"--headless", "--script", script});
   ASSERT_FALSE(WaitForRunningCopy().empty());
-  // The socket exists before the script's first line has run.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitForFile(paged));
   EXPECT_EQ(Run({"--close"}), 0);
   EXPECT_EQ(Wait(&first, 20), 0) << "it ended long before its script did";
   const std::string registry = Read(Path("registry.reg"));
@@ -406,11 +448,12 @@ TEST_F(ReaderProcess, CloseAsksTheRunningCopyToSaveAndEnd) {
 // renewing each before the copy would drop it as stalled. Neither a second
 // start nor --close may then take the copy for absent.
 TEST_F(ReaderProcess, ABusyCopyIsNotTakenForNone) {
-  const std::string script = Write("long.txt", "sleep 60000\n");
+  const std::string ready = Path("ready.png");
+  const std::string script = Write("long.txt", "screenshot " + ready + "\nsleep 60000\n");
   Process first = Spawn({"--headless", "--script", script});
   const std::string socketPath = WaitForRunningCopy();
   ASSERT_FALSE(socketPath.empty());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitForFile(ready)) << "the copy never reached its loop";
 
   std::atomic<bool> stop{false};
   std::thread flood([&] {
