@@ -1,5 +1,8 @@
 #include "codec/mapping/article_code.h"
 
+#include <array>
+#include <cstddef>
+
 #include "platform/base/memory.h"
 #include "shell/state/app_globals.h"
 
@@ -54,22 +57,38 @@ const uint8_t CodePageMap[kMappedCodeCount] = {
     238, 239, 240, 241, 242, 243, 244, 245, 246, 247, 248, 249, 250,  // 97..123
 };
 
-const Decomposition DecompositionTable[] = {
-    {0xFB2A, {0x05E9, 0x05C1, 0}},      {0xFB2B, {0x05E9, 0x05C2, 0}},
-    {0xFB2C, {0x05E9, 0x05BC, 0x05C1}}, {0xFB2D, {0x05E9, 0x05BC, 0x05C2}},
-    {0xFB30, {0x05D0, 0x05BC, 0}},      {0xFB31, {0x05D1, 0x05BC, 0}},
-    {0xFB32, {0x05D2, 0x05BC, 0}},      {0xFB33, {0x05D3, 0x05BC, 0}},
-    {0xFB34, {0x05D4, 0x05BC, 0}},      {0xFB35, {0x05D5, 0x05BC, 0}},
-    {0xFB36, {0x05D6, 0x05BC, 0}},      {0xFB38, {0x05D8, 0x05BC, 0}},
-    {0xFB39, {0x05D9, 0x05BC, 0}},      {0xFB3A, {0x05DA, 0x05BC, 0}},
-    {0xFB3B, {0x05DB, 0x05BC, 0}},      {0xFB3C, {0x05DC, 0x05BC, 0}},
-    {0xFB3E, {0x05DE, 0x05BC, 0}},      {0xFB40, {0x05E0, 0x05BC, 0}},
-    {0xFB41, {0x05E1, 0x05BC, 0}},      {0xFB43, {0x05E3, 0x05BC, 0}},
-    {0xFB44, {0x05E4, 0x05BC, 0}},      {0xFB46, {0x05E6, 0x05BC, 0}},
-    {0xFB47, {0x05E7, 0x05BC, 0}},      {0xFB48, {0x05E8, 0x05BC, 0}},
-    {0xFB49, {0x05E9, 0x05BC, 0}},      {0xFB4A, {0x05EA, 0x05BC, 0}},
-    {0xFB4B, {0x05D5, 0x05B9, 0}},      {0, {0, 0, 0}},
-};
+namespace {
+
+// The forms of a letter with dagesh, with a shin or sin dot, and vav with
+// holam. Those that join a vowel point or rafe to the letter (U+FB1D, FB1F,
+// FB2E, FB2F, FB4C to FB4E) stay as they are.
+constexpr bool ArticleDecomposes(const Decomposition& d) {
+  for (char16_t u : d.units) {
+    if (u == 0x05BC || u == 0x05C1 || u == 0x05C2 || u == 0x05B9) return true;
+  }
+  return false;
+}
+
+constexpr std::size_t CountArticleForms() {
+  std::size_t n = 0;
+  for (const Decomposition& d : plat::kPresentationForms) n += ArticleDecomposes(d) ? 1 : 0;
+  return n;
+}
+
+constexpr std::array<Decomposition, CountArticleForms() + 1> ArticleForms() {
+  std::array<Decomposition, CountArticleForms() + 1> table{};  // the last stays {0}
+  std::size_t n = 0;
+  for (const Decomposition& d : plat::kPresentationForms) {
+    if (ArticleDecomposes(d)) table[n++] = d;
+  }
+  return table;
+}
+
+constexpr auto kArticleForms = ArticleForms();
+
+}  // namespace
+
+const Decomposition* const DecompositionTable = kArticleForms.data();
 
 ConversionBuffer g_conversionBuffer = {nullptr, 0};
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/base/presentation_forms.h"
+
 constexpr uint8_t kFirstMappedCode = 16;
 constexpr uint8_t kLastMappedCode = 123;
 constexpr int kMappedCodeCount = kLastMappedCode - kFirstMappedCode + 1;
@@ -27,12 +29,10 @@ extern const UnicodePair UnicodeMap[kMappedCodeCount];
 // CodePageMap[c - 16]: the Windows-1255 byte of code c, 0 when dropped.
 extern const uint8_t CodePageMap[kMappedCodeCount];
 
-// Entries of (key, up to three units), ended by a key of 0.
-struct Decomposition {
-  char16_t key;
-  char16_t units[3];
-};
-extern const Decomposition DecompositionTable[];
+// The presentation forms the codec takes apart (FindDecomposition), in
+// order of key, ended by a key of 0: drawn from plat::kPresentationForms.
+using Decomposition = plat::HebrewDecomposition;
+extern const Decomposition* const DecompositionTable;
 
 // The reusable output of ConvertArticleText: room for 2 * (capacity + 1)
 // units. Grows, never shrinks.

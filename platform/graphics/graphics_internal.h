@@ -78,7 +78,7 @@ void ForgetBrush(const Brush* brush);
 void ForgetPen(const Pen* pen);
 void ForgetBitmap(const Bitmap* bitmap);
 
-// ---- The platform's own faces (faces.cpp) ----
+// ---- Button shapes (button_shapes.cpp) ----
 // Controls, bars and message boxes draw their buttons alike.
 constexpr uint32_t kFacePixel = 0xE2E2E2;
 constexpr uint32_t kPressedPixel = 0xB4B4B4;

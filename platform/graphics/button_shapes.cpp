@@ -1,4 +1,4 @@
-// The platform's own faces: push buttons and small shapes with smooth edges,
+// Button shapes: push button faces and small shapes with smooth edges,
 // shared by the controls, the bars and the message boxes.
 #include <cstddef>
 
