@@ -9,6 +9,7 @@
 #include "search/search_command.h"
 #include "shell/app/main_window.h"
 #include "shell/services/bar.h"
+#include "shell/services/command_ids.h"  // written from resources/program.rsrc
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
 #include "view/layout/paint.h"
@@ -16,24 +17,8 @@
 
 namespace {
 
-constexpr uint16_t kCommandOpenContents = 107;  // no menu item sends it
-constexpr uint16_t kCommandNextArticle = 109;
-constexpr uint16_t kCommandPreviousArticle = 110;
-constexpr uint16_t kCommandSearch = 116;
-constexpr uint16_t kCommandSearchAgain = 117;
-constexpr uint16_t kCommandCheckForUpdates = 129;
-// Shortcuts only, no menu item: Space, Shift+Space, Ctrl with plus and minus.
-constexpr uint16_t kCommandPageForward = 130;
-constexpr uint16_t kCommandPageBack = 131;
-constexpr uint16_t kCommandLarger = 132;
-constexpr uint16_t kCommandSmaller = 133;
 // A choice without a size draws at the platform's default cell height.
 constexpr int32_t kUnsetFontSize = 16;
-constexpr uint16_t kCommandAbout = 40004;
-constexpr uint16_t kCommandExit = 40005;
-constexpr uint16_t kCommandFont = 40006;
-constexpr uint16_t kCommandCopy = 40007;
-constexpr uint16_t kCommandAppend = 40009;
 
 }  // namespace
 
@@ -55,8 +40,8 @@ bool StepFontSize(plat::PlatWindow* window, int32_t direction) {
 
 int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
   switch (plat::LowWord(wParam)) {
-    case kMenuBarFileButton:
-    case kMenuBarGoButton:
+    case kCommandFileMenu:
+    case kCommandGoMenu:
       OpenBarMenu(plat::LowWord(wParam));
       return 0;
     case kCommandPageForward:

@@ -9,6 +9,7 @@
 #include "platform/desktop/instances.h"
 #include "platform/window/window.h"
 #include "shell/app/main_window.h"
+#include "shell/services/command_ids.h"  // written from resources/program.rsrc
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
 #include "view/navigation/navigation.h"

@@ -14,7 +14,6 @@ struct PlatWindow;
 extern const char16_t kMainWindowClass[];  // "Tovanel (Vowels)", also its title
 constexpr uint16_t kMainIconId = 101;
 constexpr uint16_t kAcceleratorTableId = 3;
-constexpr uint16_t kCommandChooseArticle = 119;
 // The shell's state for the reader in full-screen mode.
 constexpr uint32_t kFullScreenFlags = plat::FullScreenHideTaskBar | plat::FullScreenHideInputPanelButton |
                                       plat::FullScreenHideStartIcon;

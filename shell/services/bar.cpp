@@ -5,6 +5,7 @@
 #include "platform/widgets/command_bar.h"
 #include "platform/widgets/menu.h"
 #include "platform/window/window.h"
+#include "shell/services/command_ids.h"  // written from resources/program.rsrc
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
 
@@ -14,12 +15,12 @@ constexpr uint16_t kCommandBarId = 1;
 constexpr uint8_t kButtonEnabled = 4;
 
 constexpr plat::BarButton kToolbarButtons[kToolbarImages] = {
-    {0, 110, kButtonEnabled, 0, {0, 0}, 0, -1},
-    {1, 119, kButtonEnabled, 0, {0, 0}, 0, -1},
-    {2, 109, kButtonEnabled, 0, {0, 0}, 0, -1},
-    {3, 40006, kButtonEnabled, 0, {0, 0}, 0, -1},
-    {4, 116, kButtonEnabled, 0, {0, 0}, 0, -1},
-    {5, 117, kButtonEnabled, 0, {0, 0}, 0, -1},
+    {0, kCommandPreviousArticle, kButtonEnabled, 0, {0, 0}, 0, -1},
+    {1, kCommandChooseArticle, kButtonEnabled, 0, {0, 0}, 0, -1},
+    {2, kCommandNextArticle, kButtonEnabled, 0, {0, 0}, 0, -1},
+    {3, kCommandFont, kButtonEnabled, 0, {0, 0}, 0, -1},
+    {4, kCommandSearch, kButtonEnabled, 0, {0, 0}, 0, -1},
+    {5, kCommandSearchAgain, kButtonEnabled, 0, {0, 0}, 0, -1},
 };
 
 // The first entry stands for the menu, which has no tip of its own.
@@ -119,18 +120,18 @@ int SetMenuCheck(plat::Menu* menu, int mode, uint16_t command, int wanted) {
 }
 
 void UpdateBookmarkCheck(int mode) {
-  CheckState(kMenuBarGoButton, mode, kCommandBookmark, IsBookmarked());
+  CheckState(kCommandGoMenu, mode, kCommandBookmark, IsBookmarked());
 }
 
 bool OpenBarMenu(uint16_t button) {
-  if (!g_app.bar || (button != kMenuBarFileButton && button != kMenuBarGoButton)) return false;
+  if (!g_app.bar || (button != kCommandFileMenu && button != kCommandGoMenu)) return false;
   // The buttons open the menu's pop-ups in order: File first, then Go.
-  const uintptr_t popup = button == kMenuBarFileButton ? 0 : 1;
+  const uintptr_t popup = button == kCommandFileMenu ? 0 : 1;
   return plat::SendToWindow(g_app.bar, plat::MsgBarOpenMenu, popup, 0) == 1;
 }
 
 void UpdateReverseCheck(int mode) {
-  int state = CheckState(kMenuBarFileButton, mode, kCommandReverse,
+  int state = CheckState(kCommandFileMenu, mode, kCommandReverse,
                          (g_app.displayFlags & FlagReverse) != 0);
   if (state < 0) {
     // No menu to carry the mark: the command still reverses the text.

@@ -14,10 +14,6 @@ struct Menu;
 constexpr uint16_t kBarMenuId = 102;         // menu and menu-bar description
 constexpr uint16_t kToolbarBitmapId = 114;
 constexpr int32_t kToolbarImages = 6;
-constexpr uint16_t kMenuBarFileButton = 40001;
-constexpr uint16_t kMenuBarGoButton = 40002;
-constexpr uint16_t kCommandReverse = 122;
-constexpr uint16_t kCommandBookmark = 123;
 
 // SetMenuCheck's modes.
 constexpr int kCheckToggle = 0;
@@ -32,7 +28,7 @@ void CreateBar();
 int SetMenuCheck(plat::Menu* menu, int mode, uint16_t command, int wanted);
 void UpdateBookmarkCheck(int mode);
 void UpdateReverseCheck(int mode);
-// Opens the bar's File (kMenuBarFileButton) or Go (kMenuBarGoButton) menu
+// Opens the bar's File (kCommandFileMenu) or Go (kCommandGoMenu) menu
 // from the keyboard and returns when it closed; false without a bar or
 // such a menu.
 bool OpenBarMenu(uint16_t button);

@@ -21,10 +21,14 @@
 #include <vector>
 
 #include "platform/window/screen.h"
+#include "shell/services/command_ids.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A script's line that sends the main window `command`.
+std::string ScriptCommand(uint16_t command) { return "command " + std::to_string(command) + "\n"; }
 
 struct Process {
   pid_t pid = -1;
@@ -151,7 +155,7 @@ TEST_F(ReaderProcess, AScriptPagesTheArticleAndTheExitSavesThePosition) {
   EXPECT_EQ(registry.find("\"LastPosition\"=dword:00000000"), std::string::npos) << registry;
 }
 
-// The contents from a script: command 119 opens them, a tap on the seventh
+// The contents from a script: Choose Article opens them, a tap on the seventh
 // title shows article 7, and the exit saves it.
 TEST_F(ReaderProcess, AScriptChoosesAnArticleFromTheContents) {
   Write("registry.reg",
@@ -166,8 +170,9 @@ TEST_F(ReaderProcess, AScriptChoosesAnArticleFromTheContents) {
   const int32_t y = clientTop + 6 * rowHeight + rowHeight / 2;
   const int32_t x = kBorder + 240 - 2 * kBorder - kScrollBar - 13 - 4;
   const std::string shot = Path("contents.png");
-  const std::string script = Write("choose.txt", "command 119\nscreenshot " + shot + "\ntap " +
-                                                     std::to_string(x) + " " + std::to_string(y) + "\nquit\n");
+  const std::string script = Write("choose.txt", ScriptCommand(kCommandChooseArticle) + "screenshot " + shot +
+                                                     "\ntap " + std::to_string(x) + " " + std::to_string(y) +
+                                                     "\nquit\n");
   EXPECT_EQ(Run({"--headless", "--screen", "240x320", "--script", script}), 0) << Read(Path("stderr-0"));
   EXPECT_TRUE(fs::exists(shot)) << "the dialog was up for the screenshot";
   const std::string registry = Read(Path("registry.reg"));
@@ -222,9 +227,9 @@ TEST_F(ReaderProcess, TheFontCommandChangesTheTextAndTheExitKeepsIt) {
   const int32_t x = kBorder + d + 7 + 6, y = kCaption + kBorder + 24 + 5;
   const std::string before = Path("before.png"), after = Path("after.png");
   const std::string script =
-      Write("font.txt", "screenshot " + before + "\ncommand 40006\nkey Down\nkey Tab\nkey Down\ntap " +
-                            std::to_string(x) + " " + std::to_string(y) + "\nkey Enter\nscreenshot " + after +
-                            "\nquit\n");
+      Write("font.txt", "screenshot " + before + "\n" + ScriptCommand(kCommandFont) +
+                            "key Down\nkey Tab\nkey Down\ntap " + std::to_string(x) + " " +
+                            std::to_string(y) + "\nkey Enter\nscreenshot " + after + "\nquit\n");
   EXPECT_EQ(Run({"--headless", "--screen", "240x320", "--script", script}), 0) << Read(Path("stderr-0"));
   ASSERT_TRUE(fs::exists(before));
   ASSERT_TRUE(fs::exists(after));
@@ -243,7 +248,8 @@ TEST_F(ReaderProcess, TheSearchDialogShowsTheMatchAndTheExitSavesIt) {
   Write("registry.reg", kLessonThreeInFrankRuehl);
   const std::string shot = Path("found.png");
   const std::string script =
-      Write("search.txt", "command 116\ntext אמתי\nkey Enter\nscreenshot " + shot + "\nquit\n");
+      Write("search.txt",
+            ScriptCommand(kCommandSearch) + "text אמתי\nkey Enter\nscreenshot " + shot + "\nquit\n");
   EXPECT_EQ(Run({"--headless", "--screen", "240x320", "--script", script}), 0) << Read(Path("stderr-0"));
   EXPECT_TRUE(fs::exists(shot));
   const std::string registry = Read(Path("registry.reg"));
@@ -253,7 +259,7 @@ TEST_F(ReaderProcess, TheSearchDialogShowsTheMatchAndTheExitSavesIt) {
 
 // F3 goes on to the next place holding the word.
 TEST_F(ReaderProcess, SearchAgainMovesToTheNextMatch) {
-  const std::string first = "command 116\ntext לאמר\nkey Enter\n";
+  const std::string first = ScriptCommand(kCommandSearch) + "text לאמר\nkey Enter\n";
   long places[2][2] = {};
   for (int run = 0; run < 2; ++run) {
     Write("registry.reg", kLessonThreeInFrankRuehl);
@@ -326,7 +332,8 @@ TEST_F(ReaderProcess, DesktopKeysAndTheWheel) {
 TEST_F(ReaderProcess, AWordFoundNowhereSaysNotFound) {
   Write("registry.reg", kLessonThreeInFrankRuehl);
   const std::string script =
-      Write("search.txt", "command 116\ntext אוטובוס\nkey Enter\nkey Enter\nkey Escape\nquit\n");
+      Write("search.txt",
+            ScriptCommand(kCommandSearch) + "text אוטובוס\nkey Enter\nkey Enter\nkey Escape\nquit\n");
   EXPECT_EQ(Run({"--headless", "--screen", "240x320", "--script", script}), 0) << Read(Path("stderr-0"));
   EXPECT_NE(Read(Path("stderr-0")).find("Not Found!"), std::string::npos) << Read(Path("stderr-0"));
   EXPECT_EQ(SavedNumber(Read(Path("registry.reg")), "Lesson"), 3);

@@ -24,6 +24,7 @@
 #include "tests/search/hit_line.h"
 #include "shell/app/main_window.h"
 #include "shell/services/bar.h"
+#include "shell/services/command_ids.h"
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
 #include "view/layout/layout.h"
@@ -210,16 +211,16 @@ TEST_F(Reader, ScrollViewFollowsTheForwardClamp) {
   struct Case {
     int32_t top, delta, result, after;
   } cases[] = {
-      {25, 9, 3, 34},  // past the last-page start, within the article
-      {34, 9, 1, 34},  // already past it: refused
-      {34, -1, 3, 33},
-      {35, 1, 1, 35},
-      {5, 30, 3, 35},
-      {12, 30, 3, 30},  // past the end lands on the last-page start
-      {25, 15, 3, 30},  // so does the line count itself: no empty page
-      {39, 1, 1, 39},
-      {0, -5, 1, 0},
-      {3, -5, 3, 0},
+      {25, 9, ScrollMoved, 34},  // past the last-page start, within the article
+      {34, 9, ScrollUnchanged, 34},  // already past it: refused
+      {34, -1, ScrollMoved, 33},
+      {35, 1, ScrollUnchanged, 35},
+      {5, 30, ScrollMoved, 35},
+      {12, 30, ScrollMoved, 30},  // past the end lands on the last-page start
+      {25, 15, ScrollMoved, 30},  // so does the line count itself: no empty page
+      {39, 1, ScrollUnchanged, 39},
+      {0, -5, ScrollUnchanged, 0},
+      {3, -5, ScrollMoved, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.top) + " + " + std::to_string(c.delta));
@@ -227,7 +228,7 @@ TEST_F(Reader, ScrollViewFollowsTheForwardClamp) {
     EXPECT_EQ(ScrollView(v, c.delta, false, true), c.result);
     EXPECT_EQ(v->topLine, c.after);
   }
-  EXPECT_EQ(ScrollView(nullptr, 1, true, true), -1);
+  EXPECT_EQ(ScrollView(nullptr, 1, true, true), ScrollNoView);
 }
 
 TEST_F(Reader, EndThatWouldLandOnTheLineCountShowsTheLastPage) {
@@ -311,7 +312,7 @@ TEST_F(Reader, AnArticleWithoutMemoryWhileReadingSaysSoAndKeepsThePlace) {
   Key(plat::KeyPageDown);
   const int32_t top = Top();
   plat::MemFailAfter(0);
-  plat::SendToWindow(window_, plat::MsgCommand, 109, 0);
+  plat::SendToWindow(window_, plat::MsgCommand, kCommandNextArticle, 0);
   plat::MemFailAfter(-1);
   const auto shown = plat::TakeShownMessages();
   ASSERT_EQ(shown.size(), 1u);
@@ -330,13 +331,13 @@ TEST_F(Reader, ArticlesWrapAroundBothWays) {
   Store("\"Lesson\"=dword:0000000c\n\"LastPosition\"=dword:00000004\n");
   Start();
   EXPECT_EQ(Top(), 4);
-  Command(109);
+  Command(kCommandNextArticle);
   EXPECT_EQ(g_app.currentArticle, 1);
   EXPECT_EQ(Top(), 0);
   EXPECT_EQ(ScrollPosition(), 0);
   Key(plat::KeyLeft);
   EXPECT_EQ(g_app.currentArticle, 12);
-  Command(110);
+  Command(kCommandPreviousArticle);
   EXPECT_EQ(g_app.currentArticle, 11);
   Key(plat::KeyRight);
   EXPECT_EQ(g_app.currentArticle, 12);
@@ -466,9 +467,9 @@ TEST_F(Reader, TheBookmarkCheckFollowsTheArticle) {
   plat::Menu* menu = plat::CommandBarMenu(g_app.bar, 0);
   ASSERT_NE(menu, nullptr);
   EXPECT_FALSE(plat::MenuCommandChecked(menu, kCommandBookmark));
-  Command(109);
+  Command(kCommandNextArticle);
   EXPECT_TRUE(plat::MenuCommandChecked(menu, kCommandBookmark));
-  Command(109);
+  Command(kCommandNextArticle);
   EXPECT_FALSE(plat::MenuCommandChecked(menu, kCommandBookmark));
 }
 
@@ -545,7 +546,7 @@ TEST_F(Reader, ExitCommandAndPositionRuleCloseTheWindow) {
   EXPECT_NE(FileText().find("\"Lesson\"=dword:00000001"), std::string::npos);
   plat::StopScreen();
   Start();
-  EXPECT_TRUE(Command(40005));
+  EXPECT_TRUE(Command(kCommandExit));
   EXPECT_FALSE(plat::IsLiveWindow(window_));
 }
 
@@ -710,7 +711,7 @@ TEST_F(Reader, TheScreenStopsShrinkingWhereBothMenusAndALineShow) {
     EXPECT_GE(g_app.view->linesDrawn, 1) << width << " x " << height;
     plat::InputKey('N', true, 0, false);
     plat::InputKey('N', false, 0, false);
-    Command(kMenuBarGoButton);
+    Command(kCommandGoMenu);
     EXPECT_EQ(g_app.currentArticle, 4) << "the Go menu opened at " << width << " x " << height;
     Stop();
   }
@@ -801,7 +802,7 @@ TEST_F(Reader, ANewScreenSizeRefitsTheViewAndTheBottomBar) {
   EXPECT_EQ(ScrollPosition(), Top());
 }
 
-// Search Again (117) goes on from the view's place through the following
+// Search Again goes on from the view's place through the following
 // articles, wrapping from 12 to 1, and the current one's start comes last.
 TEST_F(Reader, SearchAgainWrapsFromTwelveToOne) {
   Store("\"Lesson\"=dword:0000000c\n");
@@ -809,7 +810,7 @@ TEST_F(Reader, SearchAgainWrapsFromTwelveToOne) {
   plat::SetMessageBoxAutoAnswer(plat::MsgAnswerOk);  // a wrong "Not Found!" must not wait
   Pattern(u"והיא");
   for (uint16_t article : {12, 1, 11, 12}) {
-    Command(117);
+    Command(kCommandSearchAgain);
     EXPECT_EQ(g_app.currentArticle, article);
     EXPECT_GE(HitRow(g_app.view), 0) << "article " << article;
   }
@@ -832,7 +833,7 @@ TEST_F(Reader, AMatchAboveTheViewIsFoundOnlyAfterTheOtherArticles) {
     Key(plat::KeyEnd);
     ASSERT_EQ(Top(), g_app.view->lastPageStart);
     Pattern(c.word);
-    Command(117);
+    Command(kCommandSearchAgain);
     EXPECT_EQ(g_app.currentArticle, c.article);
     const int32_t row = HitRow(g_app.view);
     ASSERT_GE(row, 0);
@@ -863,7 +864,7 @@ TEST_F(Reader, SearchAgainForAWordFoundNowhereSaysSo) {
   Start();
   Pattern(u"אוטובוס");
   plat::SetMessageBoxAutoAnswer(plat::MsgAnswerOk);
-  Command(117);
+  Command(kCommandSearchAgain);
   const std::vector<plat::ShownMessage> shown = plat::TakeShownMessages();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, u"Not Found!");
@@ -885,7 +886,7 @@ TEST_F(Reader, AboutAndTheHelpButtonShowTheVersion) {
     if (help) {
       plat::SendToWindow(window_, plat::MsgHelp, 0, 0);
     } else {
-      plat::SendToWindow(window_, plat::MsgCommand, 40004, 0);
+      plat::SendToWindow(window_, plat::MsgCommand, kCommandAbout, 0);
     }
     plat::SetDrawTextRecorder(nullptr);
     bool version = false, caption = false;

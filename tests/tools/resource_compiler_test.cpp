@@ -54,10 +54,16 @@ class RcFolder : public ::testing::Test {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Compiles `source` as test.rsrc; the error message, empty on success.
-  std::string Compile(const std::string& source, std::vector<CompiledResource>* out) {
+  std::string Compile(const std::string& source, CompiledSource* out) {
     Write("test.rsrc", source);
     std::string error;
     return CompileResourceFile(Path("test.rsrc"), out, &error) ? "" : error;
+  }
+  std::string Compile(const std::string& source, std::vector<CompiledResource>* out) {
+    CompiledSource compiled{*out, {}};
+    const std::string error = Compile(source, &compiled);
+    *out = std::move(compiled.resources);
+    return error;
   }
 
   // Each case fails with its message and leaves the output alone.
@@ -147,6 +153,68 @@ TEST_F(RcFolder, ReportsFileLineAndWhatIsWrong) {
       {"monochrome icon", "icon 1 \"a.art\" mono\n", kArt + "....\n....\n",
        "@/test.rsrc:1: expected: icon ID \"FILE\""},
   });
+}
+
+// A command is named once, by a name the header can carry, and only a
+// declared name stands for a number.
+TEST_F(RcFolder, CommandNamesAreDeclaredOnceAndBeforeUse) {
+  ExpectErrors({
+      {"lower-case name", "command search = 116\n", "",
+       "@/test.rsrc:1: command name 'search' is not a capital letter followed by letters and digits"},
+      {"name with an underscore", "command Search_Again = 117\n", "",
+       "@/test.rsrc:1: command name 'Search_Again'"},
+      {"no equals sign", "command Search 116\n", "", "@/test.rsrc:1: expected: command NAME = NUMBER"},
+      {"number 0", "command Search = 0\n", "", "@/test.rsrc:1: command Search = 0: a command is 1..65535"},
+      {"name twice", "command Search = 116\ncommand Search = 117\n", "",
+       "@/test.rsrc:2: command Search is declared twice (first on line 1)"},
+      {"number twice", "command ChooseArticle = 119\n# the same\ncommand Index = 119\n", "",
+       "@/test.rsrc:3: command Index: 119 is already command ChooseArticle (line 1)"},
+      {"used before it is declared", "menu 1\n  item \"a\" Search\nend\ncommand Search = 116\n", "",
+       "@/test.rsrc:2: command Search is not declared"},
+      {"misspelt in a shortcut", "command Search = 116\naccelerators 1\n  F3 Serch\nend\n", "",
+       "@/test.rsrc:3: command Serch is not declared"},
+      {"misspelt on a button",
+       "command FileMenu = 40001\nmenubar 9 menu 8\n  button command FileMneu text 1\nend\n", "",
+       "@/test.rsrc:3: command FileMneu is not declared"},
+  });
+}
+
+// Names compile to the very bytes their numbers do, wherever a command
+// goes; the header has each declared name once, in the source's order.
+TEST_F(RcFolder, CommandNamesCompileAsTheirNumbersAndFillTheHeader) {
+  const auto source = [](const std::string& search, const std::string& menu) {
+    return "menu 8\n  popup \"A\"\n    item \"a\" \"F3\" " + search + "\n  end\nend\n" +
+           "strings\n  1 \"a\"\nend\n" + "menubar 9 menu 8\n  button command " + menu +
+           " text 1 popup 0 state 4 style 0x18\nend\n" + "accelerators 3\n  F3 " + search + "\n  Alt+F3 " +
+           search + "\n  F10 " + menu + "\nend\n";
+  };
+  std::vector<CompiledResource> numbered;
+  ASSERT_EQ(Compile(source("116", "40001"), &numbered), "");
+  CompiledSource named;
+  const std::string declared = "command Search = 116\ncommand FileMenu = 0x9C41\n";
+  ASSERT_EQ(Compile(declared + source("Search", "FileMenu"), &named), "");
+  ASSERT_EQ(named.resources.size(), numbered.size());
+  for (std::size_t i = 0; i < numbered.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(named.resources[i].type, numbered[i].type);
+    EXPECT_EQ(named.resources[i].id, numbered[i].id);
+    EXPECT_EQ(named.resources[i].bytes, numbered[i].bytes);
+  }
+
+  ASSERT_EQ(named.commands.size(), 2u);
+  EXPECT_EQ(named.commands[0].name, "Search");
+  EXPECT_EQ(named.commands[0].id, 116);
+  EXPECT_EQ(named.commands[1].name, "FileMenu");
+  EXPECT_EQ(named.commands[1].line, 2);
+  const std::string header = CommandIdsHeader(named.commands, "test.rsrc");
+  const std::string search = "constexpr uint16_t kCommandSearch = 116;\n";
+  const std::string menu = "constexpr uint16_t kCommandFileMenu = 40001;\n";
+  const std::size_t searchAt = header.find(search), menuAt = header.find(menu);
+  ASSERT_NE(searchAt, std::string::npos) << header;
+  ASSERT_NE(menuAt, std::string::npos) << header;
+  EXPECT_EQ(header.find(search, searchAt + 1), std::string::npos) << "once, though used thrice";
+  EXPECT_LT(searchAt, menuAt) << header;
+  EXPECT_NE(header.find("#include <cstdint>"), std::string::npos) << header;
 }
 
 // Every dialog fault names its own line: the keyword, the field or the
@@ -473,6 +541,21 @@ TEST_F(RcFolder, ToolWritesEverythingOrNothing) {
   auto [goodStatus, goodFiles] = run("good.rsrc", "6:1 9:3");
   EXPECT_EQ(goodStatus, 0);
   EXPECT_EQ(goodFiles, (std::vector<std::string>{"6_1.bin", "9_3.bin"}));
+
+  // The command ids' header, likewise: whole from a good source, naming it
+  // by its file name alone; nothing from a bad one.
+  Write("named.rsrc", "command SearchAgain = 117\naccelerators 3\n  F3 SearchAgain\nend\n");
+  const auto header = [&](const std::string& source) {
+    const std::string out = Path(source + ".h");
+    const int status = std::system(("'" + tool + "' --command-ids '" + Path(source) + "' '" + out + "' 2>" +
+                                    Path("stderr.txt")).c_str());
+    std::ifstream in(out, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, in.is_open() ? text : "(none)");
+  };
+  EXPECT_EQ(header("named.rsrc"),
+            std::make_pair(0, CommandIdsHeader({{"SearchAgain", 117, 1}}, "named.rsrc")));
+  EXPECT_EQ(header("bad.rsrc"), std::make_pair(1, std::string("(none)")));
 }
 
 }  // namespace

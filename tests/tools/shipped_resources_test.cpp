@@ -16,6 +16,7 @@
 #include "platform/widgets/menu.h"
 #include "platform/window/screen.h"
 #include "platform/window/window.h"
+#include "shell/services/command_ids.h"
 #include "tests/common/golden.h"
 #include "tests/tools/bitmap_pixels.h"
 #include "tests/tools/dialog_fields.h"
@@ -55,24 +56,24 @@ struct ExpectedPopup {
 TEST(ShippedResources, MainMenuHasEveryItemInOrder) {
   const std::vector<ExpectedPopup> expected = {
       {u"&File",
-       {{u"&About", 40004},
-        {u"Check For &Updates", 129},
-        {u"&Choose Article\bCtrl+D", 119},
+       {{u"&About", kCommandAbout},
+        {u"Check For &Updates", kCommandCheckForUpdates},
+        {u"&Choose Article\bCtrl+D", kCommandChooseArticle},
         {nullptr, 0},
-        {u"F&ont\bCtrl+F", 40006},
-        {u"Re&verse", 122},
+        {u"F&ont\bCtrl+F", kCommandFont},
+        {u"Re&verse", kCommandReverse},
         {nullptr, 0},
-        {u"&Copy\bCtrl+C", 40007},
-        {u"&Append to ClipBoard\bCtrl+E", 40009},
-        {u"E&xit\bCtrl+Q", 40005}}},
+        {u"&Copy\bCtrl+C", kCommandCopy},
+        {u"&Append to ClipBoard\bCtrl+E", kCommandAppend},
+        {u"E&xit\bCtrl+Q", kCommandExit}}},
       {u"&Go",
-       {{u"&Index\bCtrl+D", 119},
-        {u"&Bookmark", 123},
-        {u"&Previous Article", 110},
-        {u"&Next Article", 109},
+       {{u"&Index\bCtrl+D", kCommandChooseArticle},
+        {u"&Bookmark", kCommandBookmark},
+        {u"&Previous Article", kCommandPreviousArticle},
+        {u"&Next Article", kCommandNextArticle},
         {nullptr, 0},
-        {u"&Search\bAlt+F3", 116},
-        {u"Search A&gain\bF3", 117}}},
+        {u"&Search\bAlt+F3", kCommandSearch},
+        {u"Search A&gain\bF3", kCommandSearchAgain}}},
   };
   plat::Menu menu;
   ASSERT_EQ(plat::LoadMenuResource(102, &menu), plat::MenuOk);
@@ -98,10 +99,12 @@ TEST(ShippedResources, MainMenuHasEveryItemInOrder) {
 }
 
 TEST(ShippedResources, MenuBarIsTheThirtyTwoBytesUnderBothTypes) {
+  constexpr uint8_t kFileLow = kCommandFileMenu & 0xFF, kFileHigh = kCommandFileMenu >> 8;
+  constexpr uint8_t kGoLow = kCommandGoMenu & 0xFF, kGoHigh = kCommandGoMenu >> 8;
   const std::vector<uint8_t> expected = {
-      102, 0, 2, 0,                                                     // menu, buttons
-      0xFE, 0xFF, 0x41, 0x9C, 4, 0, 0x18, 0, 0x2F, 0x01, 0, 0, 0, 0,    // 40001, "File", pop-up 0
-      0xFE, 0xFF, 0x42, 0x9C, 4, 0, 0x18, 0, 0x2E, 0x01, 0, 0, 1, 0};   // 40002, "Go", pop-up 1
+      102, 0, 2, 0,                                                          // menu, buttons
+      0xFE, 0xFF, kFileLow, kFileHigh, 4, 0, 0x18, 0, 0x2F, 0x01, 0, 0, 0, 0,  // "File", pop-up 0
+      0xFE, 0xFF, kGoLow, kGoHigh, 4, 0, 0x18, 0, 0x2E, 0x01, 0, 0, 1, 0};     // "Go", pop-up 1
   EXPECT_EQ(ResourceBytes(plat::ResTypeRawData, 102), expected);
   EXPECT_EQ(ResourceBytes(plat::ResTypeMenuBar, 102), expected);
 }
@@ -116,14 +119,15 @@ TEST(ShippedResources, StringBlockHoldsGoAndFile) {
 
 TEST(ShippedResources, AcceleratorsAreTheMenuAndDesktopShortcuts) {
   constexpr uint16_t V = plat::AccelVirtualKey, C = plat::AccelControl, A = plat::AccelAlt, S = plat::AccelShift;
-  const uint16_t expected[][3] = {{V | C, 'D', 119},  {V | C, 'F', 40006}, {V | C, 'C', 40007},
-                                  {V | C, 'E', 40009}, {V | C, 'Q', 40005}, {V | A, plat::KeyF1 + 2, 116},
-                                  {V, plat::KeyF1 + 2, 117},
-                                  // The menus, Space paging, the size steps.
-                                  {V | A, 'F', 40001}, {V | A, 'G', 40002}, {V, plat::KeyF1 + 9, 40001},
-                                  {V, plat::KeySpace, 130}, {V | S, plat::KeySpace, 131},
-                                  {V | C, plat::KeyPlus, 132}, {V | C | S, plat::KeyPlus, 132},
-                                  {V | C, plat::KeyMinus, 133}};
+  const uint16_t expected[][3] = {
+      {V | C, 'D', kCommandChooseArticle}, {V | C, 'F', kCommandFont}, {V | C, 'C', kCommandCopy},
+      {V | C, 'E', kCommandAppend}, {V | C, 'Q', kCommandExit}, {V | A, plat::KeyF1 + 2, kCommandSearch},
+      {V, plat::KeyF1 + 2, kCommandSearchAgain},
+      // The menus, Space paging, the size steps.
+      {V | A, 'F', kCommandFileMenu}, {V | A, 'G', kCommandGoMenu}, {V, plat::KeyF1 + 9, kCommandFileMenu},
+      {V, plat::KeySpace, kCommandPageForward}, {V | S, plat::KeySpace, kCommandPageBack},
+      {V | C, plat::KeyPlus, kCommandLarger}, {V | C | S, plat::KeyPlus, kCommandLarger},
+      {V | C, plat::KeyMinus, kCommandSmaller}};
   const std::vector<uint8_t> bytes = ResourceBytes(plat::ResTypeAccelerator, 3);
   ASSERT_EQ(bytes.size(), std::size(expected) * 8);
   for (std::size_t i = 0; i < std::size(expected); ++i) {

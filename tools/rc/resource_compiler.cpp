@@ -1,8 +1,12 @@
 // tovanel-rc SOURCE OUT_DIR [TYPE:ID...]
+// tovanel-rc --command-ids SOURCE HEADER
 // Compiles a resource source (README.md, "Resource sources") and writes one
 // file per resource, OUT_DIR/TYPE_ID.bin. With TYPE:ID arguments the source
 // must make exactly those resources, so that the build's list of files to
-// embed and the source cannot drift apart. Nothing is written on an error.
+// embed and the source cannot drift apart. The second form writes the
+// source's `command NAME = NUMBER` declarations as a C++ header of
+// kCommandNAME constants, so that the code and the menus share one number
+// for each command. Nothing is written on an error.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,11 +40,46 @@ bool ParseExpected(const std::string& arg, std::pair<uint16_t, uint16_t>* out) {
   return true;
 }
 
+int WriteCommandIds(const std::string& source, const fs::path& header) {
+  CompiledSource compiled;
+  std::string error;
+  if (!CompileResourceFile(source, &compiled, &error)) {
+    std::fprintf(stderr, "tovanel-rc: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string text = CommandIdsHeader(compiled.commands, fs::path(source).filename().string());
+  std::error_code ec;
+  if (!header.parent_path().empty()) fs::create_directories(header.parent_path(), ec);
+  // Renamed into place whole, so that no compiler reads half a header.
+  const fs::path temporary = header.parent_path() / ("." + header.filename().string() + ".tmp");
+  if (ec || !WriteFile(temporary, std::vector<uint8_t>(text.begin(), text.end()))) {
+    std::fprintf(stderr, "tovanel-rc: %s: cannot be written\n", temporary.string().c_str());
+    fs::remove(temporary, ec);
+    return 1;
+  }
+  fs::rename(temporary, header, ec);
+  if (ec) {
+    std::fprintf(stderr, "tovanel-rc: %s: %s\n", header.string().c_str(), ec.message().c_str());
+    fs::remove(temporary, ec);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--command-ids") {
+    if (argc != 4) {
+      std::fprintf(stderr, "usage: tovanel-rc --command-ids SOURCE HEADER\n");
+      return 2;
+    }
+    return WriteCommandIds(argv[2], argv[3]);
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: tovanel-rc SOURCE OUT_DIR [TYPE:ID...]\n");
+    std::fprintf(stderr,
+                 "usage: tovanel-rc SOURCE OUT_DIR [TYPE:ID...]\n"
+                 "       tovanel-rc --command-ids SOURCE HEADER\n");
     return 2;
   }
   const std::string source = argv[1];
@@ -55,12 +94,13 @@ int main(int argc, char** argv) {
     expected.insert(key);
   }
 
-  std::vector<CompiledResource> resources;
+  CompiledSource compiled;
   std::string error;
-  if (!CompileResourceFile(source, &resources, &error)) {
+  if (!CompileResourceFile(source, &compiled, &error)) {
     std::fprintf(stderr, "tovanel-rc: %s\n", error.c_str());
     return 1;
   }
+  const std::vector<CompiledResource>& resources = compiled.resources;
   if (!expected.empty()) {
     bool same = true;
     std::set<std::pair<uint16_t, uint16_t>> made;

@@ -1,5 +1,6 @@
 #include "tools/rc/resource_source.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <iterator>
@@ -91,6 +92,16 @@ struct DialogDef {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+// A capital first, so that no name reads as a number or as one of the
+// source's own words, which are all lower case.
+bool IsCommandName(const std::string& s) {
+  return !s.empty() && IsCapital(s[0]) && std::all_of(s.begin(), s.end(), [](char c) {
+    return IsCapital(c) || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
 bool ReadWholeFile(const std::string& path, std::string* text) {
   std::vector<uint8_t> bytes;
   if (!ReadFile(path, &bytes)) return false;
@@ -162,6 +173,9 @@ struct Compiler {
   std::vector<DialogDef> dialogs;
   std::vector<CompiledResource> out;
   std::map<std::pair<uint16_t, uint16_t>, int> defined;  // (type, id) -> line
+  std::vector<CommandName> commands;
+  std::map<std::string, std::size_t> commandByName;  // -> index in commands
+  std::map<uint16_t, std::size_t> commandByNumber;
 
   bool Fail(const std::string& what) {
     *error = path + ":" + std::to_string(line) + ": " + what;
@@ -230,6 +244,16 @@ struct Compiler {
     return true;
   }
 
+  // A command: its number, or its name declared above.
+  bool Command(const Token& t, uint16_t* v) {
+    if (t.quoted || t.text.empty() || !IsCapital(t.text[0])) return Number(t, v);
+    const auto it = commandByName.find(t.text);
+    if (it == commandByName.end())
+      return Fail("command " + t.text + " is not declared (command " + t.text + " = NUMBER, above its first use)");
+    *v = commands[it->second].id;
+    return true;
+  }
+
   bool Text(const Token& t, std::u16string* v) {
     if (!t.quoted) return Fail("expected a string in double quotes, found '" + t.text + "'");
     std::u16string units = plat::Utf8ToUtf16(t.text);
@@ -285,8 +309,31 @@ struct Compiler {
       return true;
     }
     if (k.text == "bitmap" || k.text == "icon") return Picture(t);
+    if (k.text == "command") return DeclareCommand(t);
     if (k.text == "end") return Fail("'end' outside a block");
     return Fail("unknown keyword '" + k.text + "'");
+  }
+
+  bool DeclareCommand(const std::vector<Token>& t) {
+    if (t.size() != 4 || t[1].quoted || !Is(t[2], "=")) return Fail("expected: command NAME = NUMBER");
+    const std::string& name = t[1].text;
+    if (!IsCommandName(name))
+      return Fail("command name '" + name + "' is not a capital letter followed by letters and digits");
+    uint16_t id = 0;
+    if (!Number(t[3], &id)) return false;
+    if (id == 0) return Fail("command " + name + " = 0: a command is 1..65535, as 0 stands for none");
+    if (const auto it = commandByName.find(name); it != commandByName.end())
+      return Fail("command " + name + " is declared twice (first on line " +
+                  std::to_string(commands[it->second].line) + ")");
+    if (const auto it = commandByNumber.find(id); it != commandByNumber.end()) {
+      const CommandName& first = commands[it->second];
+      return Fail("command " + name + ": " + std::to_string(id) + " is already command " + first.name +
+                  " (line " + std::to_string(first.line) + ")");
+    }
+    commandByName.emplace(name, commands.size());
+    commandByNumber.emplace(id, commands.size());
+    commands.push_back({name, id, line});
+    return true;
   }
 
   bool Picture(const std::vector<Token>& t) {
@@ -369,7 +416,7 @@ struct Compiler {
         item.text += kLabelSeparator;
         item.text += label;
       }
-      if (!Number(t[commandAt], &item.id) || !States(t, commandAt + 1, true, &item.state)) return false;
+      if (!Command(t[commandAt], &item.id) || !States(t, commandAt + 1, true, &item.state)) return false;
       if (item.id == 0 && item.text.empty()) return Fail("an item without text or command; write 'separator'");
       return AddItem(std::move(item));
     }
@@ -415,7 +462,9 @@ struct Compiler {
       if (given[f->at]) return Fail("button field '" + t[i].text + "' is given twice");
       given[f->at] = true;
       if (f->at == FieldImage && Is(t[i + 1], "none")) continue;
-      if (!Number(t[i + 1], &b.fields[f->at])) return false;
+      const bool read = f->at == FieldCommand ? Command(t[i + 1], &b.fields[f->at])
+                                              : Number(t[i + 1], &b.fields[f->at]);
+      if (!read) return false;
     }
     for (const Field& f : kFields) {
       if (f.required && !given[f.at]) return Fail(std::string("button needs '") + f.name + "'");
@@ -512,7 +561,7 @@ struct Compiler {
   bool Accelerator(const std::vector<Token>& t) {
     if (t.size() != 2) return Fail("expected: KEYS COMMAND, such as Ctrl+D 119");
     AccelDef a{line, 0, 0, 0, t[0].text};
-    if (!Keys(t[0], &a.flags, &a.key) || !Number(t[1], &a.command)) return false;
+    if (!Keys(t[0], &a.flags, &a.key) || !Command(t[1], &a.command)) return false;
     for (const AccelDef& other : accelerators.back().entries) {
       if (other.flags == a.flags && other.key == a.key)
         return Fail(a.keys + " is bound twice (first on line " + std::to_string(other.line) + ")");
@@ -729,23 +778,31 @@ struct Compiler {
 
 }  // namespace
 
-bool CompileResourceText(const std::string& text, const std::string& path,
-                         std::vector<CompiledResource>* out, std::string* error) {
+bool CompileResourceText(const std::string& text, const std::string& path, CompiledSource* out,
+                         std::string* error) {
   Compiler c;
   c.path = path;
   c.dir = std::filesystem::path(path).parent_path();
   c.error = error;
   if (!c.Compile(text)) return false;
-  *out = std::move(c.out);
+  out->resources = std::move(c.out);
+  out->commands = std::move(c.commands);
   return true;
 }
 
-bool CompileResourceFile(const std::string& path, std::vector<CompiledResource>* out,
-                         std::string* error) {
+bool CompileResourceFile(const std::string& path, CompiledSource* out, std::string* error) {
   std::string text;
   if (!ReadWholeFile(path, &text)) {
     *error = path + ": cannot be read";
     return false;
   }
   return CompileResourceText(text, path, out, error);
+}
+
+std::string CommandIdsHeader(const std::vector<CommandName>& commands, const std::string& sourceName) {
+  std::string text = "// The program's commands, written by tovanel-rc from " + sourceName +
+                     ": name and number them there.\n#pragma once\n\n#include <cstdint>\n\n";
+  for (const CommandName& c : commands)
+    text += "constexpr uint16_t kCommand" + c.name + " = " + std::to_string(c.id) + ";\n";
+  return text;
 }

@@ -353,17 +353,17 @@ bool LineHolds(const ArticleView* view, const LineRecord* line, uint32_t first, 
   return HangingWordRange(view, line, &start, &end) && start < end && first < end && last >= start;
 }
 
-int32_t ScrollToTextOffset(ArticleView* view, uint16_t offset) {
-  if (!view || !view->lines) return 0;
+bool ScrollToTextOffset(ArticleView* view, uint16_t offset) {
+  if (!view || !view->lines) return false;
   uint32_t v = 0;
   for (const LineRecord* line = view->lines; line->style != 0; ++line) {
     if (LineHolds(view, line, offset, offset)) {
       view->topLine = static_cast<uint16_t>(v <= view->lastPageStart ? v : view->lastPageStart);
-      return 1;
+      return true;
     }
     v += (line->style & StyleBlankAfter) ? 2 : 1;
   }
-  return 0;
+  return false;
 }
 
 const LineRecord* FirstLineFrom(const ArticleView* view, uint32_t visualLine) {

@@ -44,9 +44,9 @@ bool HangingWordRange(const ArticleView* view, const LineRecord* line, uint32_t*
 // word, which stands beside the line.
 bool LineHolds(const ArticleView* view, const LineRecord* line, uint32_t first, uint32_t last);
 
-// Moves topLine to the line holding `offset` (its hanging word included):
-// 1 when found, else 0.
-int32_t ScrollToTextOffset(ArticleView* view, uint16_t offset);
+// Moves topLine to the line holding `offset` (its hanging word included);
+// false, and topLine left alone, when no line holds it.
+bool ScrollToTextOffset(ArticleView* view, uint16_t offset);
 
 // The first line a page starting at visual line `visualLine` draws (on the
 // blank line after a record, the next record's line); the table's end

@@ -25,22 +25,22 @@ int32_t TapPageStep(const ArticleView* view) { return PageStep(view, TapPageStep
 }  // namespace
 
 int ScrollView(ArticleView* view, int32_t delta, bool repaint, bool clamp) {
-  if (!view) return -1;
+  if (!view) return ScrollNoView;
   const int32_t c = view->topLine;
   int32_t a = c + delta;
   if (a < 0) {
     a = 0;
   } else if (clamp || a >= view->visualLineCount) {
-    if (a >= c && c >= view->lastPageStart) return 1;
+    if (a >= c && c >= view->lastPageStart) return ScrollUnchanged;
     // The line count itself lies past the last line: a page starting there
     // would be empty.
     if (a >= view->visualLineCount) a = view->lastPageStart;
   }
-  if (repaint && a == c) return 1;
+  if (repaint && a == c) return ScrollUnchanged;
   const bool changed = a != c;
   if (changed) view->topLine = static_cast<uint16_t>(a);
   if (repaint) return PaintView(view, true);
-  return changed ? 3 : 1;
+  return changed ? ScrollMoved : ScrollUnchanged;
 }
 
 void UpdateScrollBar(plat::PlatWindow* window) {
@@ -55,14 +55,14 @@ void UpdateScrollBar(plat::PlatWindow* window) {
   plat::WriteScrollBar(window ? window : g_app.mainWindow, plat::ScrollBarVertical, &info, true);
 }
 
-int TapToPage(plat::PlatWindow* window, ArticleView* view, int32_t x, int32_t y, bool repaint) {
-  if (!view) return 0;
+bool TapToPage(plat::PlatWindow* window, ArticleView* view, int32_t x, int32_t y, bool repaint) {
+  if (!view) return false;
   const int32_t g = g_app.surroundingGutter;
   if (x < view->left - g || x > view->left + view->width + g || y < view->top - g ||
       y > view->top + view->height + g) {
-    return 0;
+    return false;
   }
-  if (!(g_app.displayFlags & FlagTapPaging)) return 0;
+  if (!(g_app.displayFlags & FlagTapPaging)) return false;
   const bool byY = (g_app.displayFlags & FlagTapTopBottom) != 0;
   const int32_t coordinate = byY ? y : x;
   const int32_t middle = byY ? view->top + view->height / 2 : view->left + view->width / 2;
@@ -70,7 +70,7 @@ int TapToPage(plat::PlatWindow* window, ArticleView* view, int32_t x, int32_t y,
   if (n < 0) n = -n;
   ScrollView(view, coordinate < middle ? -n : n, repaint, true);
   UpdateScrollBar(window);
-  return 1;
+  return true;
 }
 
 intptr_t OpenArticleView(plat::PlatWindow* window) {

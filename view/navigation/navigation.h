@@ -16,13 +16,18 @@ constexpr uint32_t kPaintAll = 0x1FF;
 constexpr uint32_t kPaintView = 0x001;
 constexpr uint32_t kPaintErase = 0x100;
 
-// -1 without a view; 1 refused or unchanged; 3 moved without repainting;
-// the paint's result after a repaint.
+// What ScrollView did, when it did not repaint; after a repaint it gives
+// PaintView's result.
+enum ScrollResult : int {
+  ScrollNoView = -1,
+  ScrollUnchanged = 1,  // refused, or already there
+  ScrollMoved = 3,      // topLine changed, nothing painted
+};
 int ScrollView(ArticleView* view, int32_t delta, bool repaint, bool clamp);
 void UpdateScrollBar(plat::PlatWindow* window);
-// 1 when the tap paged the view, 0 when it was outside the tap area or
-// tap paging is off.
-int TapToPage(plat::PlatWindow* window, ArticleView* view, int32_t x, int32_t y, bool repaint);
+// True when the tap paged the view; false when it was outside the tap
+// area or tap paging is off.
+bool TapToPage(plat::PlatWindow* window, ArticleView* view, int32_t x, int32_t y, bool repaint);
 // 0; 1 when the view could not be created; the message box's answer when
 // the article could not be loaded.
 intptr_t OpenArticleView(plat::PlatWindow* window);
