@@ -39,7 +39,7 @@ void BM_CopyLongestArticle(benchmark::State& state) {
   ArticleView view{};
   view.text = LoadTextResource(n, nullptr);
   const uint32_t rtf = plat::ClipRegisterFormat(kRichTextFormatName);
-  for (auto _ : state) ExportArticle(&view, 0);
+  for (auto _ : state) ExportArticle(&view, CurrentTextMode(), ExportReplace);
   // The work was done: the document is there, and larger than the text.
   std::size_t documentBytes = 0;
   if (plat::ClipOpen(nullptr)) {

@@ -68,7 +68,7 @@ std::vector<uint8_t> DisplayBytes(const char* reading) {
 
 // Every hit in one decoded article, each search going on below the last hit,
 // or in the next record when the hit began its record.
-int64_t CountHits(const TextBuffer& text, std::vector<uint32_t>* firsts) {
+int64_t CountHits(const TextBuffer& text, const uint8_t* pattern, std::vector<uint32_t>* firsts) {
   firsts->clear();
   ParagraphRecord r;
   for (uint32_t o = 0; ReadRecord(text.bytes, text.length + 2, o, &r); o = r.next)
@@ -77,7 +77,7 @@ int64_t CountHits(const TextBuffer& text, std::vector<uint32_t>* firsts) {
   uint16_t start = 0;
   for (;;) {
     int32_t length = 0;
-    const uint16_t at = SearchArticle(text, start, &length);
+    const uint16_t at = SearchArticle(text, pattern, start, &length);
     if (at == 0) return hits;
     ++hits;
     const uint32_t first = at - static_cast<uint32_t>(length) + 1;
@@ -93,9 +93,8 @@ int64_t CountHits(const TextBuffer& text, std::vector<uint32_t>* firsts) {
 
 void BM_SearchOurs(benchmark::State& state) {
   const int p = static_cast<int>(state.range(0));
-  const std::vector<uint8_t> pattern = DisplayBytes(kPatterns[p]);
-  std::memcpy(g_app.searchString, pattern.data(), pattern.size());
-  g_app.searchString[pattern.size()] = 0;
+  std::vector<uint8_t> pattern = DisplayBytes(kPatterns[p]);
+  pattern.push_back(0);
   std::vector<uint32_t> firsts;
   int64_t matches = 0;
   const double start = CpuSeconds() * 1e9;
@@ -104,7 +103,7 @@ void BM_SearchOurs(benchmark::State& state) {
     for (int32_t n = 1; n <= kArticleCount; ++n) {
       TextBuffer text = LoadTextResource(n, nullptr);
       if (!text.bytes) Fail("article " + std::to_string(n) + " is missing");
-      matches += CountHits(text, &firsts);
+      matches += CountHits(text, pattern.data(), &firsts);
       ReleaseText(&text);
     }
     benchmark::DoNotOptimize(matches);

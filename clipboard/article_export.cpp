@@ -7,8 +7,8 @@
 #include "platform/base/memory.h"
 #include "platform/base/message_box.h"
 #include "platform/desktop/clipboard.h"
-#include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
+#include "shell/state/out_of_memory.h"
 #include "view/fonts/article_view.h"
 
 const char16_t kRichTextFormatName[] = u"Rich Text Format";
@@ -27,7 +27,7 @@ constexpr char kCrLf[] = "\r\n";
 constexpr int32_t kUnicodeModeAbove = 256;  // asciiBase above this: Unicode mode
 constexpr uint8_t kLongSeparator = 160;     // longer ones are a percentage
 
-bool UnicodeMode() { return g_app.fontChoice.asciiBase > kUnicodeModeAbove; }
+bool UnicodeMode(const TextMode& mode) { return mode.asciiBase > kUnicodeModeAbove; }
 
 // Units into a buffer that may be too small: what does not fit is counted,
 // never written.
@@ -188,7 +188,7 @@ char16_t* WriteSeparatorDashes(const ParagraphRecord& record, char16_t* out, con
   return out;
 }
 
-int WritePlainText(const TextBuffer& text, char16_t* buffer, std::size_t size) {
+int WritePlainText(const TextBuffer& text, const TextMode& mode, char16_t* buffer, std::size_t size) {
   UnitWriter w{buffer, buffer + size / 2};
   ParagraphRecord r{};
   const uint32_t bytes = text.length + 2;  // the decoder's two zero bytes end every record
@@ -200,7 +200,7 @@ int WritePlainText(const TextBuffer& text, char16_t* buffer, std::size_t size) {
     } else {
       int32_t count = 0;
       const char16_t* units = ConvertArticleText(text.bytes + r.textOffset,
-                                                 static_cast<int32_t>(r.textLength),
+                                                 static_cast<int32_t>(r.textLength), mode,
                                                  &g_conversionBuffer, &count);
       if (!units) {
         // Told by the main window's check after this command.
@@ -257,13 +257,13 @@ uint8_t* GetClipboardCopy(std::size_t* lengthOut, uint32_t format) {
   return copy;
 }
 
-void PutUnicodeText(const char16_t* units, int append) {
-  if (UnicodeMode()) {
+void PutUnicodeText(const char16_t* units, const TextMode& mode, ExportAppendMode append) {
+  if (UnicodeMode(mode)) {
     PutRichText(units, append);
     return;
   }
   std::size_t n = 0;
-  uint8_t* old = append ? GetClipboardCopy(&n, 0) : nullptr;
+  uint8_t* old = append == ExportAppend ? GetClipboardCopy(&n, 0) : nullptr;
   plat::MemBlock* block = MakeTextBlock(old, n, units);
   plat::MemFree(old);
   if (!block) return;
@@ -276,12 +276,12 @@ void PutUnicodeText(const char16_t* units, int append) {
   plat::ClipClose();
 }
 
-void PutRichText(const char16_t* units, int append) {
+void PutRichText(const char16_t* units, ExportAppendMode append) {
   const uint32_t format = plat::ClipRegisterFormat(kRichTextFormatName);
   std::size_t n = 0, oldTextLength = 0;
-  uint8_t* old = append ? GetClipboardCopy(&n, format) : nullptr;
+  uint8_t* old = append == ExportAppend ? GetClipboardCopy(&n, format) : nullptr;
   // The plain text goes beside the document, for programs that take only text.
-  uint8_t* oldText = append ? GetClipboardCopy(&oldTextLength, 0) : nullptr;
+  uint8_t* oldText = append == ExportAppend ? GetClipboardCopy(&oldTextLength, 0) : nullptr;
   if (!plat::ClipOpen(nullptr)) {
     plat::MemFree(old);
     plat::MemFree(oldText);
@@ -318,17 +318,16 @@ std::size_t PlainTextBufferSize(const TextBuffer& text) {
               s.separatorPercent + s.indentTotal + 1);
 }
 
-void ExportArticle(ArticleView* view, int append) {
+void ExportArticle(ArticleView* view, const TextMode& mode, ExportAppendMode append) {
   if (!view || !view->text.bytes) return;
   const std::size_t size = PlainTextBufferSize(view->text);
   auto* buffer = static_cast<char16_t*>(AllocOrAbort(size));
   if (!buffer) return;
   // Right-to-left text is stored in display order: in Unicode mode the
-  // export turns it into reading order by inverting Reverse for the while.
-  const uint32_t flags = g_app.displayFlags;
-  if (UnicodeMode()) g_app.displayFlags ^= FlagReverse;
-  const int written = WritePlainText(view->text, buffer, size);
-  g_app.displayFlags = flags;
-  if (written == PlainTextWritten) PutUnicodeText(buffer, append);
+  // export turns it into reading order by converting with Reverse inverted.
+  TextMode exported = mode;
+  if (UnicodeMode(mode)) exported.reverse = !mode.reverse;
+  if (WritePlainText(view->text, exported, buffer, size) == PlainTextWritten)
+    PutUnicodeText(buffer, mode, append);
   plat::MemFree(buffer);
 }

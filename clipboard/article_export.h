@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/mapping/text_mode.h"
 #include "content/text_resource.h"
 
 struct ArticleView;
@@ -23,20 +24,27 @@ enum PlainTextResult : int {
   PlainTextNoMemory = 2,    // a record could not be converted
 };
 
-// append 0: Copy; 1: Append to ClipBoard. Nothing without a view or text.
-void ExportArticle(ArticleView* view, int append);
+// Copy replaces what the clipboard holds; Append to ClipBoard adds to it.
+enum ExportAppendMode : int {
+  ExportReplace = 0,
+  ExportAppend = 1,
+};
+
+// The view's article in `mode` (the user's font and Reverse) onto the
+// clipboard. Nothing without a view or text.
+void ExportArticle(ArticleView* view, const TextMode& mode, ExportAppendMode append);
 // The bytes the export reserves for the plain text of `text`, from the
 // article's statistics.
 std::size_t PlainTextBufferSize(const TextBuffer& text);
-// Writes every record of `text` into `buffer` (`size` bytes) and a 0 unit;
-// never past the buffer's end.
-int WritePlainText(const TextBuffer& text, char16_t* buffer, std::size_t size);
+// Writes every record of `text`, converted in `mode`, into `buffer` (`size`
+// bytes) and a 0 unit; never past the buffer's end.
+int WritePlainText(const TextBuffer& text, const TextMode& mode, char16_t* buffer, std::size_t size);
 // The dashes of a separator record, up to `end`; returns `out` advanced.
 char16_t* WriteSeparatorDashes(const ParagraphRecord& record, char16_t* out, const char16_t* end);
 // Code-page mode: the text as Unicode text. Unicode mode: PutRichText.
-void PutUnicodeText(const char16_t* units, int append);
+void PutUnicodeText(const char16_t* units, const TextMode& mode, ExportAppendMode append);
 // The Rich Text document, with the plain text beside it as Unicode text.
-void PutRichText(const char16_t* units, int append);
+void PutRichText(const char16_t* units, ExportAppendMode append);
 // Without `out`: the bytes the body needs (an upper bound). With `out`:
 // writes the body and a 0 and returns the bytes written before the 0.
 std::size_t WriteRtfBody(const char16_t* units, uint8_t* out);

@@ -14,20 +14,22 @@ tovanel_layer(platform_desktop  platform/desktop  USES platform_widgets PACKAGES
 
 # The reader. Where two subsystems lean on each other, each is split into
 # tiers, so that the graph keeps one direction.
-tovanel_layer(shell_state       shell/state)
+# The codec, the matcher and the export take the text mode as a parameter;
+# the program-wide state sits above the codec and fills it in.
 tovanel_layer(content           content           USES platform_base)
-tovanel_layer(codec_mapping     codec/mapping     USES content shell_state)
-tovanel_layer(view_fonts        view/fonts        USES codec_mapping platform_graphics)
+tovanel_layer(codec_mapping     codec/mapping     USES content)
+tovanel_layer(shell_state       shell/state       USES codec_mapping)
+tovanel_layer(view_fonts        view/fonts        USES shell_state platform_graphics)
 tovanel_layer(codec_glyphs      codec/glyphs      USES view_fonts)
 tovanel_layer(view_layout       view/layout       USES codec_glyphs)
+tovanel_layer(view_navigation   view/navigation   USES view_layout platform_window)
+tovanel_layer(search            search            USES view_navigation platform_desktop)
+tovanel_layer(clipboard         clipboard         USES view_fonts platform_desktop)
 tovanel_layer(shell_services    shell/services    USES view_layout platform_desktop)
-tovanel_layer(view_navigation   view/navigation   USES shell_services)
 tovanel_layer(contents          contents          USES shell_services)
-tovanel_layer(search            search            USES view_navigation)
-tovanel_layer(clipboard         clipboard         USES shell_services)
 tovanel_layer(dialogs           dialogs           USES shell_services)
-tovanel_layer(shell_app         shell/app         USES view_navigation contents search clipboard dialogs
-              EXCLUDE main.cpp)
+tovanel_layer(shell_app         shell/app         USES shell_services view_navigation contents search clipboard
+              dialogs EXCLUDE main.cpp)
 
 # Host tools.
 tovanel_layer(tools_common      tools/common)

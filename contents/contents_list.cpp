@@ -7,7 +7,7 @@
 #include "content/article_text.h"
 #include "platform/base/memory.h"
 #include "platform/graphics/graphics.h"
-#include "shell/services/settings.h"
+#include "shell/state/out_of_memory.h"
 #include "view/fonts/article_view.h"
 #include "view/fonts/font_cache.h"
 
@@ -85,6 +85,7 @@ bool LayoutEntry(ContentsList* list, const ContentsEntryInfo& entry, int32_t ind
   const uint8_t* stored = list->text.bytes + entry.textOffset;
   for (int32_t i = 0; i < n; ++i) copy[i] = stored[n - 1 - i];
   copy[n] = 0;
+  const TextMode mode = CurrentTextMode();
   bool ok = true;
   int32_t p = 0;
   int32_t remaining = n;
@@ -100,7 +101,7 @@ bool LayoutEntry(ContentsList* list, const ContentsEntryInfo& entry, int32_t ind
     }
     int32_t w = list->width - indent;
     int32_t fit = remaining;
-    MeasureRun(list->dc, copy + p, &w, &fit);
+    MeasureRun(list->dc, mode, copy + p, &w, &fit);
     fit = std::clamp(fit, 0, remaining);
     if (p + fit < n && copy[p + fit] != ' ') {
       // A word would be cut: end the row at the last space that fits.
@@ -108,7 +109,7 @@ bool LayoutEntry(ContentsList* list, const ContentsEntryInfo& entry, int32_t ind
         if (copy[p + k] != ' ') continue;
         fit = k;
         int32_t count = k;
-        MeasureRun(list->dc, copy + p, &w, &count);
+        MeasureRun(list->dc, mode, copy + p, &w, &count);
         break;
       }
     }
@@ -117,7 +118,7 @@ bool LayoutEntry(ContentsList* list, const ContentsEntryInfo& entry, int32_t ind
       fit = 1;
       w = kNoLimit;
       int32_t count = 1;
-      MeasureRun(list->dc, copy + p, &w, &count);
+      MeasureRun(list->dc, mode, copy + p, &w, &count);
     }
     ContentsRow& row = list->rows[*index];
     row.textOffset = static_cast<uint16_t>(entry.textOffset + n - p - fit);
@@ -326,6 +327,7 @@ int32_t PaintContentsList(ContentsList* list, bool erase) {
   if (erase) FillBox(list->dc, list->left, list->top, list->width, list->height, 0);
   int32_t y = list->top;
   uint16_t lastId = 0;
+  const TextMode mode = CurrentTextMode();
   for (; row->style != 0; ++row) {
     if (remaining < row->height) break;
     if (!(row->style & ContentsShown)) continue;
@@ -337,8 +339,8 @@ int32_t PaintContentsList(ContentsList* list, bool erase) {
       DrawRowIcon(list, row, y);
       lastId = row->id;
     }
-    DrawRunBox(list->dc, list->text.bytes + row->textOffset, row->length, row->x, y, row->width,
-               row->height);
+    DrawRunBox(list->dc, mode, list->text.bytes + row->textOffset, row->length, row->x, y,
+               row->width, row->height);
     y = static_cast<uint16_t>(y + row->height);
     remaining -= row->height;
     ++list->paintedRows;

@@ -1,7 +1,7 @@
 #include "contents/outline.h"
 
 #include "platform/base/memory.h"
-#include "shell/services/settings.h"
+#include "shell/state/out_of_memory.h"
 
 namespace {
 

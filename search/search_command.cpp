@@ -13,7 +13,6 @@
 #include "platform/window/screen.h"
 #include "platform/window/window.h"
 #include "search/search_pattern.h"
-#include "shell/services/bar.h"
 #include "shell/state/app_globals.h"
 #include "view/layout/layout.h"
 #include "view/layout/paint.h"
@@ -44,7 +43,7 @@ int ShowMatch(ArticleView* view, uint16_t offset, int32_t length) {
   view->hitStart = static_cast<uint16_t>(offset - length + 1);
   view->hitEnd = static_cast<uint16_t>(offset + 1);
   PaintView(view, true);
-  UpdateBookmarkCheck(kCheckSet);
+  TellArticleShown();
   DrawTitleBanner(view);
   return 1;
 }
@@ -58,7 +57,8 @@ void LowerInputPanel() {
 void OnInitDialog(plat::PlatWindow* dialog) {
   const auto length = static_cast<int32_t>(
       strnlen(reinterpret_cast<const char*>(g_app.searchString), kSearchStringBytes - 1));
-  char16_t* typed = ConvertArticleText(g_app.searchString, length, nullptr, nullptr);
+  char16_t* typed =
+      ConvertArticleText(g_app.searchString, length, CurrentTextMode(), nullptr, nullptr);
   if (!plat::DialogUnits(dialog, &g_search.baseX, &g_search.baseY)) {
     const uint32_t units = plat::DialogBaseUnits();
     g_search.baseX = plat::LowWord(units);
@@ -87,8 +87,8 @@ void OnInitDialog(plat::PlatWindow* dialog) {
 void OnOk(plat::PlatWindow* dialog) {
   char16_t typed[kSearchPatternMax + 1] = {};
   plat::ItemText(dialog, kSearchEditId, typed, kSearchPatternMax + 1);
-  SetSearchPattern(typed);
-  if (g_app.searchString[0] && !SearchAgain(dialog)) {
+  SetSearchPattern(typed, CurrentTextMode(), g_app.searchString);
+  if (g_app.searchString[0] && !SearchAgain(dialog, g_app.searchString)) {
     // Not found: the text is selected for typing over.
     plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetSelection, 0, -1);
     plat::SetFocusWindow(plat::DialogItem(dialog, kSearchEditId));
@@ -109,21 +109,21 @@ void OnActivate(uintptr_t wParam) {
 
 }  // namespace
 
-int SearchAgain(plat::PlatWindow* owner) {
-  if (g_app.searchString[0] == 0) return 0;
+int SearchAgain(plat::PlatWindow* owner, const uint8_t* pattern) {
+  if (pattern[0] == 0) return 0;
   ArticleView* view = g_app.view;
   // Without a view there is nowhere to show a match.
   if (!view) return 0;
   int32_t length = 0;
   if (view->text.bytes) {
-    if (const uint16_t r = SearchArticle(view->text, SearchStartOffset(), &length))
+    if (const uint16_t r = SearchArticle(view->text, pattern, SearchStartOffset(view), &length))
       return ShowMatch(view, r, length);
   }
   const uint16_t current = g_app.currentArticle;
   for (uint16_t i = NeighbourArticle(current, 1); i != current; i = NeighbourArticle(i, 1)) {
     TextBuffer text = LoadTextResource(i, nullptr);
     if (!text.bytes) continue;
-    const uint16_t r = SearchArticle(text, 0, &length);
+    const uint16_t r = SearchArticle(text, pattern, 0, &length);
     if (!r) {
       ReleaseText(&text);
       continue;
@@ -134,7 +134,8 @@ int SearchAgain(plat::PlatWindow* owner) {
     return ShowMatch(view, r, length);
   }
   if (view->text.bytes) {
-    if (const uint16_t r = SearchArticle(view->text, 0, &length)) return ShowMatch(view, r, length);
+    if (const uint16_t r = SearchArticle(view->text, pattern, 0, &length))
+      return ShowMatch(view, r, length);
   }
   plat::ShowMessageBox(owner, u"Not Found!", u"Tovanel (Vowels)", plat::MsgBoxOk);
   return 0;
@@ -196,7 +197,7 @@ void InsertKeyboardKey(plat::PlatWindow* dialog, int32_t position) {
   char16_t key[2] = {u' ', 0};
   if (position > 0) {
     const auto letter = static_cast<uint8_t>(kKeyboardLetters[position - 1]);
-    key[0] = static_cast<char16_t>(letter + g_app.fontChoice.asciiBase - kFirstLetterCode);
+    key[0] = static_cast<char16_t>(letter + CurrentTextMode().asciiBase - kFirstLetterCode);
   }
   // A full box takes nothing, and the caret stays where it is.
   if (plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditReplaceSelection, 1,

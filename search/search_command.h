@@ -22,8 +22,10 @@ constexpr int32_t kKeyboardLeftUnits = 7;   // the picture's place in dialog uni
 constexpr int32_t kKeyboardTopUnits = 71;
 extern const char kKeyboardLetters[];  // ArticleCode of positions 1..27
 
-// 1 when a match was found and shown. `owner` owns "Not Found!".
-int SearchAgain(plat::PlatWindow* owner);
+// Searches for the zero-terminated ArticleCode `pattern` from the view's
+// page on, then in the following articles and the current one from its
+// start. 1 when a match was found and shown. `owner` owns "Not Found!".
+int SearchAgain(plat::PlatWindow* owner, const uint8_t* pattern);
 void OpenSearchDialog();
 intptr_t SearchDialogProc(plat::PlatWindow* dialog, uint32_t message, uintptr_t wParam,
                           intptr_t lParam);

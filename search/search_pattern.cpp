@@ -9,8 +9,7 @@
 #include "codec/mapping/article_code.h"
 #include "content/article_text.h"
 #include "platform/base/memory.h"
-#include "shell/services/settings.h"
-#include "shell/state/app_globals.h"
+#include "shell/state/out_of_memory.h"
 #include "view/fonts/article_view.h"
 #include "view/layout/layout.h"
 
@@ -101,9 +100,8 @@ ptrdiff_t NextCandidate(const KeyTable& table, const uint8_t* begin, ptrdiff_t s
 
 uint8_t SearchKey(uint8_t byte) { return Keys().keys[byte]; }
 
-void SetSearchPattern(const char16_t* typed) {
-  uint8_t* out = g_app.searchString;
-  const int32_t base = g_app.fontChoice.asciiBase;
+void SetSearchPattern(const char16_t* typed, const TextMode& mode, uint8_t* pattern) {
+  const int32_t base = mode.asciiBase;
   int32_t n = 0;
   for (int32_t i = 0; typed && typed[i] != 0 && i < kSearchPatternMax; ++i) {
     const int32_t u = typed[i];
@@ -112,9 +110,9 @@ void SetSearchPattern(const char16_t* typed) {
                                                : u & 0xFF);
     // A run of spaces becomes its last space.
     if (byte == ' ' && typed[i + 1] == u' ') continue;
-    out[n++] = byte;
+    pattern[n++] = byte;
   }
-  out[n] = 0;
+  pattern[n] = 0;
 }
 
 const uint8_t* MatchBackward(const uint8_t* begin, const uint8_t* pattern, int32_t patternLength,
@@ -166,10 +164,10 @@ const uint8_t* MatchBackward(const uint8_t* begin, const uint8_t* pattern, int32
   return nullptr;
 }
 
-uint16_t SearchArticle(const TextBuffer& text, uint16_t startOffset, int32_t* lengthOut) {
-  const uint8_t* pattern = g_app.searchString;
+uint16_t SearchArticle(const TextBuffer& text, const uint8_t* pattern, uint16_t startOffset,
+                       int32_t* lengthOut) {
   int32_t m = 0;
-  while (m < kSearchPatternMax && pattern[m] != 0) ++m;
+  while (pattern && m < kSearchPatternMax && pattern[m] != 0) ++m;
   if (!text.bytes || m == 0) return 0;
 
   auto* spans = static_cast<RecordSpan*>(AllocOrAbort(kSpanWindow * sizeof(RecordSpan)));
@@ -210,8 +208,7 @@ uint16_t SearchArticle(const TextBuffer& text, uint16_t startOffset, int32_t* le
   return static_cast<uint16_t>(hit - text.bytes);
 }
 
-uint16_t SearchStartOffset() {
-  const ArticleView* view = g_app.view;
+uint16_t SearchStartOffset(const ArticleView* view) {
   if (!view || !view->lines) return 0;
   // The first line drawn at topLine, as the page is painted: past an
   // empty line after a record comes the next record's line.

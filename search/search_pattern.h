@@ -9,7 +9,10 @@
 
 #include <cstdint>
 
+#include "codec/mapping/text_mode.h"
 #include "content/text_resource.h"
+
+struct ArticleView;
 
 // The longest pattern, in bytes, before its terminating 0.
 constexpr int32_t kSearchPatternMax = 33;
@@ -20,11 +23,11 @@ constexpr int32_t kSearchPatternMax = 33;
 // and `?` 63.
 uint8_t SearchKey(uint8_t byte);
 
-// Stores the typed units in g_app.searchString as ArticleCode bytes: the
-// font's 27 Hebrew letters from its asciiBase become 97..123, any other unit
-// keeps its low byte, and a run of spaces keeps only its last one. At most
-// kSearchPatternMax units; always terminated.
-void SetSearchPattern(const char16_t* typed);
+// Stores the typed units in `pattern` (kSearchPatternMax + 1 bytes) as
+// ArticleCode bytes: the 27 Hebrew letters from `mode`'s asciiBase become
+// 97..123, any other unit keeps its low byte, and a run of spaces keeps
+// only its last one. At most kSearchPatternMax units; always terminated.
+void SetSearchPattern(const char16_t* typed, const TextMode& mode, uint8_t* pattern);
 
 // Looks for the pattern's `patternLength` bytes in begin..from, trying the
 // match that ends at `from` first and going down. Returns the match's last
@@ -36,16 +39,18 @@ void SetSearchPattern(const char16_t* typed);
 const uint8_t* MatchBackward(const uint8_t* begin, const uint8_t* pattern, int32_t patternLength,
                              const uint8_t* from, int32_t* lengthOut);
 
-// Searches `text` for g_app.searchString from `startOffset`: the rest of
-// the record holding it (down to the record's first text byte), then each
-// later record from its last text byte. A match never runs across records.
-// The offset of the match's last byte (its length in *lengthOut), or 0 when
-// nothing is found or memory runs out.
-uint16_t SearchArticle(const TextBuffer& text, uint16_t startOffset, int32_t* lengthOut);
+// Searches `text` for the zero-terminated `pattern` (at most
+// kSearchPatternMax bytes count) from `startOffset`: the rest of the record
+// holding it (down to the record's first text byte), then each later record
+// from its last text byte. A match never runs across records. The offset of
+// the match's last byte (its length in *lengthOut), or 0 when nothing is
+// found or memory runs out.
+uint16_t SearchArticle(const TextBuffer& text, const uint8_t* pattern, uint16_t startOffset,
+                       int32_t* lengthOut);
 
-// Where the next search in g_app.view starts. With the current hit on the
+// Where the next search in `view` starts. With the current hit on the
 // first visible line, or the view on its last page: just below the hit, or
 // at the end of the line after the first one when the hit opens the first
 // line (0, the article's start, when there is none). Otherwise, and without
 // a hit: the first visible line's last byte. 0 without a view or lines.
-uint16_t SearchStartOffset();
+uint16_t SearchStartOffset(const ArticleView* view);

@@ -4,7 +4,6 @@
 
 #include "codec/mapping/article_code.h"
 #include "platform/base/memory.h"
-#include "shell/state/app_globals.h"
 #include "view/fonts/font_cache.h"
 
 namespace {
@@ -12,10 +11,10 @@ namespace {
 constexpr char16_t kHolam = 0x05B9;
 constexpr uint8_t kHolamCode = 31;
 
-// Units a byte converts to in the current mode.
-int UnitsOf(uint8_t c) {
+// Units a byte converts to in `mode`.
+int UnitsOf(uint8_t c, const TextMode& mode) {
   if (c < kFirstMappedCode || c > kLastMappedCode) return 1;
-  if (g_app.fontChoice.asciiBase == kAsciiBaseUnicode)
+  if (mode.asciiBase == kAsciiBaseUnicode)
     return UnicodeMap[c - kFirstMappedCode].second ? 2 : 1;
   return CodePageMap[c - kFirstMappedCode] ? 1 : 0;
 }
@@ -29,28 +28,28 @@ int32_t BytesBefore(const uint8_t* text, int32_t count) {
 }
 
 // The maqaf and sof pasuq of article text, in converted units.
-void ShowHebrewPunctuation(plat::DeviceContext* dc, char16_t* units, int32_t n) {
-  if (!ShowsHebrewPunctuation(dc)) return;
+void ShowHebrewPunctuation(plat::DeviceContext* dc, const TextMode& mode, char16_t* units, int32_t n) {
+  if (!ShowsHebrewPunctuation(dc, mode)) return;
   for (int32_t k = 0; k < n; ++k) units[k] = HebrewPunctuationUnit(units[k]);
 }
 
 }  // namespace
 
-void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, int32_t* count,
-                bool articleText) {
+void MeasureRun(plat::DeviceContext* dc, const TextMode& mode, const uint8_t* text, int32_t* extent,
+                int32_t* count, bool articleText) {
   const int32_t maxExtent = *extent;
   const int32_t bytes = *count > 0 ? BytesBefore(text, *count) : 0;
   *extent = 0;
   *count = 0;
   if (bytes == 0) return;
   int32_t d = 0;
-  char16_t* units = ConvertArticleText(text, bytes, &g_conversionBuffer, &d);
+  char16_t* units = ConvertArticleText(text, bytes, mode, &g_conversionBuffer, &d);
   if (!units) {
     plat::NoteMemoryShortage();
     return;
   }
   const int32_t total = bytes + d;
-  if (articleText) ShowHebrewPunctuation(dc, units, total);
+  if (articleText) ShowHebrewPunctuation(dc, mode, units, total);
   if (total <= 0) {
     *count = bytes;  // nothing visible: every byte fits with no width
     return;
@@ -75,7 +74,7 @@ void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, i
 
   // Width of the first u units in byte order. Advances simply add up, so a
   // reversed string measures its byte-order prefix from its end.
-  const bool reversed = ConversionReverses(bytes);
+  const bool reversed = ConversionReverses(mode, bytes);
   auto prefixWidth = [&](int32_t u) -> int32_t {
     if (u <= 0) return 0;
     if (!reversed) return partial[u - 1];
@@ -87,7 +86,7 @@ void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, i
   int32_t taken = 0;
   int32_t width = 0;
   for (; taken < bytes; ++taken) {
-    int32_t next = u + UnitsOf(text[taken]);
+    int32_t next = u + UnitsOf(text[taken], mode);
     int32_t w = prefixWidth(next);
     if (w > maxExtent) break;
     u = next;
@@ -98,36 +97,37 @@ void MeasureRun(plat::DeviceContext* dc, const uint8_t* text, int32_t* extent, i
   *extent = width;
 }
 
-void DrawRunBox(plat::DeviceContext* dc, const uint8_t* text, int32_t count, int32_t left,
-                int32_t top, int32_t width, int32_t height, bool articleText) {
+void DrawRunBox(plat::DeviceContext* dc, const TextMode& mode, const uint8_t* text, int32_t count,
+                int32_t left, int32_t top, int32_t width, int32_t height, bool articleText) {
   if (count <= 0) return;
   int32_t d = 0;
-  char16_t* units = ConvertArticleText(text, count, &g_conversionBuffer, &d);
+  char16_t* units = ConvertArticleText(text, count, mode, &g_conversionBuffer, &d);
   if (!units) {
     plat::NoteMemoryShortage();
     return;
   }
   const int32_t total = BytesBefore(text, count) + d;
-  if (articleText) ShowHebrewPunctuation(dc, units, total);
+  if (articleText) ShowHebrewPunctuation(dc, mode, units, total);
   plat::Rect box{left, top, left + width, top + height};
   plat::DrawTextInRect(dc, units, total, &box, kRunDrawFlags);
 }
 
-void DrawRun(ArticleView* view, const uint8_t* text, int32_t count, int32_t left, int32_t top,
-             int32_t width, int32_t height) {
+void DrawRun(ArticleView* view, const TextMode& mode, const uint8_t* text, int32_t count,
+             int32_t left, int32_t top, int32_t width, int32_t height) {
   if (!view) return;
-  if (g_app.fontChoice.asciiBase == kAsciiBaseUnicode) {
+  if (mode.asciiBase == kAsciiBaseUnicode) {
     plat::Rect box{left, top, left + width, top + height};
-    DrawGlyphs(view, text, count, &box);
+    DrawGlyphs(view, mode, text, count, &box);
   } else {
-    DrawRunBox(view->dc, text, count, left, top, width, height);
+    DrawRunBox(view->dc, mode, text, count, left, top, width, height);
   }
 }
 
-void DrawGlyphs(ArticleView* view, const uint8_t* text, int32_t count, const plat::Rect* box) {
+void DrawGlyphs(ArticleView* view, const TextMode& mode, const uint8_t* text, int32_t count,
+                const plat::Rect* box) {
   if (!view || !box) return;
   plat::SetBackMode(view->dc, plat::BackTransparent);
-  const bool hebrewPunctuation = ShowsHebrewPunctuation(view->dc);
+  const bool hebrewPunctuation = ShowsHebrewPunctuation(view->dc, mode);
   plat::Rect cell = *box;
   int32_t lastWidth = 0;
 
@@ -193,15 +193,15 @@ void DrawGlyphs(ArticleView* view, const uint8_t* text, int32_t count, const pla
   flush();
 }
 
-void DrawRunColoured(plat::DeviceContext* dc, const uint8_t* text, int32_t count, int32_t left,
-                     int32_t top, int32_t width, int32_t height, plat::Colour textColour,
-                     plat::Colour backColour, bool articleText) {
+void DrawRunColoured(plat::DeviceContext* dc, const TextMode& mode, const uint8_t* text,
+                     int32_t count, int32_t left, int32_t top, int32_t width, int32_t height,
+                     plat::Colour textColour, plat::Colour backColour, bool articleText) {
   plat::Colour oldText = plat::SetTextColour(dc, textColour);
   plat::Colour oldBack = plat::SetBackColour(dc, backColour);
   // Opaque for the run, so that the background colour shows even after the
   // glyph path has left the context transparent.
   int oldMode = plat::SetBackMode(dc, plat::BackOpaque);
-  DrawRunBox(dc, text, count, left, top, width, height, articleText);
+  DrawRunBox(dc, mode, text, count, left, top, width, height, articleText);
   plat::SetBackMode(dc, oldMode);
   plat::SetBackColour(dc, oldBack);
   plat::SetTextColour(dc, oldText);

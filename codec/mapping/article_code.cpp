@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "platform/base/memory.h"
-#include "shell/state/app_globals.h"
 
 namespace {
 
@@ -92,8 +91,8 @@ const Decomposition* const DecompositionTable = kArticleForms.data();
 
 ConversionBuffer g_conversionBuffer = {nullptr, 0};
 
-char16_t* ConvertArticleText(const uint8_t* text, int32_t len, ConversionBuffer* buffer,
-                             int32_t* countOut) {
+char16_t* ConvertArticleText(const uint8_t* text, int32_t len, const TextMode& mode,
+                             ConversionBuffer* buffer, int32_t* countOut) {
   if (countOut) *countOut = 0;
   if (len < 0) len = 0;
   // Worst case every code becomes two units, plus the terminator.
@@ -112,7 +111,7 @@ char16_t* ConvertArticleText(const uint8_t* text, int32_t len, ConversionBuffer*
     out = buffer->units;
   }
 
-  const bool unicode = g_app.fontChoice.asciiBase == kAsciiBaseUnicode;
+  const bool unicode = mode.asciiBase == kAsciiBaseUnicode;
   int32_t count = 0;
   int32_t read = 0;
   char16_t* w = out;
@@ -139,13 +138,12 @@ char16_t* ConvertArticleText(const uint8_t* text, int32_t len, ConversionBuffer*
   *w = 0;
   if (countOut) *countOut = count;
 
-  if (ConversionReverses(len)) ReverseRun(out, read + count);
+  if (ConversionReverses(mode, len)) ReverseRun(out, read + count);
   return out;
 }
 
-bool ConversionReverses(int32_t len) {
-  return len > 0 && g_app.fontChoice.asciiBase != kAsciiBaseLatin &&
-         (g_app.displayFlags & FlagReverse);
+bool ConversionReverses(const TextMode& mode, int32_t len) {
+  return len > 0 && mode.asciiBase != kAsciiBaseLatin && mode.reverse;
 }
 
 int ReverseRun(char16_t* units, int32_t n) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "codec/mapping/text_mode.h"
 #include "platform/base/presentation_forms.h"
 
 constexpr uint8_t kFirstMappedCode = 16;
@@ -45,16 +46,16 @@ struct ConversionBuffer {
 extern ConversionBuffer g_conversionBuffer;
 
 // Converts up to `len` bytes of `text` (stopping at a 0 byte) to a
-// zero-terminated UTF-16 string through the mapping of the user's font.
+// zero-terminated UTF-16 string through the mapping of `mode`'s font.
 // With `buffer` the result lives in it until the next conversion; without,
 // the caller releases it with plat::MemFree. *countOut (when given) gets the
 // output length minus the bytes read. Returns null when memory runs out.
-char16_t* ConvertArticleText(const uint8_t* text, int32_t len, ConversionBuffer* buffer,
-                             int32_t* countOut);
+char16_t* ConvertArticleText(const uint8_t* text, int32_t len, const TextMode& mode,
+                             ConversionBuffer* buffer, int32_t* countOut);
 
-// Whether ConvertArticleText reverses a run of `len` bytes in the user's
-// current mode (Reverse on, a font that is not typed with Latin letters).
-bool ConversionReverses(int32_t len);
+// Whether ConvertArticleText reverses a run of `len` bytes in `mode`
+// (Reverse on, a font that is not typed with Latin letters).
+bool ConversionReverses(const TextMode& mode, int32_t len);
 
 // Reverses n units in place, exchanging ( ), [ ] and { }. Returns 0, or 1
 // when the temporary copy cannot be allocated (units left as they were).

@@ -64,7 +64,7 @@ int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
       OpenSearchDialog();
       return 0;
     case kCommandSearchAgain:
-      SearchAgain(g_app.mainWindow);
+      SearchAgain(g_app.mainWindow, g_app.searchString);
       return 0;
     case kCommandOpenContents:
     case kCommandChooseArticle: {
@@ -82,10 +82,10 @@ int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
       PaintView(g_app.view, true);
       return 0;
     case kCommandCopy:
-      ExportArticle(g_app.view, 0);
+      ExportArticle(g_app.view, CurrentTextMode(), ExportReplace);
       return 0;
     case kCommandAppend:
-      ExportArticle(g_app.view, 1);
+      ExportArticle(g_app.view, CurrentTextMode(), ExportAppend);
       return 0;
     case kCommandCheckForUpdates:
       CheckForUpdates(g_app.mainWindow);

@@ -9,6 +9,7 @@
 #include "platform/desktop/instances.h"
 #include "platform/window/window.h"
 #include "shell/app/main_window.h"
+#include "shell/services/bar.h"
 #include "shell/services/command_ids.h"  // written from resources/program.rsrc
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
@@ -98,6 +99,7 @@ plat::PlatWindow* StartInstance(int32_t showMode) {
   if (HandOverToLocalCopy() || !ClaimOrHandOver()) return nullptr;
   if (g_taskBarWindow) plat::ApplyShowMode(g_taskBarWindow, plat::ShowHide);
   LoadSettings();
+  SetNavigationHook({[] { UpdateBookmarkCheck(kCheckSet); }});
   SelectArticle(0);
   RegisterMainWindowClass(g_app.instance, kMainWindowClass);
   plat::PlatWindow* window = CreateMainWindow();
@@ -124,6 +126,7 @@ plat::PlatWindow* StartInstance(int32_t showMode) {
 int32_t ProgramEntry(plat::PlatModule* instance, plat::PlatModule*, const char16_t* commandLine,
                      int32_t showMode) {
   ClearAppGlobals();
+  InstallShortageHook();
   g_app.instance = instance;
   g_ignoreActivate = ReadNumberSetting(kMakerKey, u"IgnoreActivate", 0);
   g_fullScreen = ReadNumberSetting(kMakerKey, u"FullScreen", 0);

@@ -18,6 +18,7 @@
 #include "shell/services/bar.h"
 #include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
+#include "shell/state/out_of_memory.h"
 #include "view/layout/layout.h"
 #include "view/navigation/navigation.h"
 
@@ -69,7 +70,7 @@ intptr_t OnActivate(plat::PlatWindow* window, uint32_t message, uintptr_t wParam
 intptr_t OnKeyDown(plat::PlatWindow* window, uintptr_t key) {
   // Enter repeats the last search.
   if (key == plat::KeyEnter) {
-    if (g_app.searchString[0]) SearchAgain(window);
+    if (g_app.searchString[0]) SearchAgain(window, g_app.searchString);
     return 0;
   }
   return HandleViewKey(window, static_cast<uint32_t>(key)) ? 0 : 1;

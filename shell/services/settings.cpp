@@ -12,6 +12,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/window/window.h"
 #include "shell/state/app_globals.h"
+#include "shell/state/out_of_memory.h"
 #include "view/layout/layout.h"
 
 const char16_t kMakerKey[] = u"software\\Corvanta";
@@ -308,22 +309,12 @@ void TellUnreadableSettings(plat::PlatWindow* owner) {
   plat::ShowMessageBox(owner, text.c_str(), u"Tovanel (Vowels)", plat::MsgBoxOk | plat::MsgBoxIconWarning);
 }
 
-int32_t AbortOutOfMemory() {
-  // The program is already ending: say it once.
-  if (g_saved) return 0;
-  const int32_t answer = plat::ShowMessageBox(nullptr, u"There is not enough memory, aborting",
-                                              u"Error", plat::MsgBoxOk | plat::MsgBoxIconError);
-  SaveSettingsAndQuit();
-  return answer;
-}
-
-void* AllocOrAbort(std::size_t n) {
-  if (void* block = plat::MemAlloc(n)) return block;
-  AbortOutOfMemory();
-  return nullptr;
+void InstallShortageHook() {
+  SetShortageHook({[] { return g_saved; }, SaveSettingsAndQuit});
 }
 
 void ResetSettingsStoreForTest() {
   g_saved = false;
   g_loaded = false;
+  InstallShortageHook();
 }

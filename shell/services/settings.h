@@ -1,10 +1,8 @@
 // What the reader remembers between runs: the maker key's options, read
 // once, and the program key's settings and bookmarks, read at start and
-// written at exit. Also the allocation that ends the program cleanly when
-// memory runs out.
+// written at exit. Also what running out of memory does to the program.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace plat {
@@ -23,9 +21,10 @@ constexpr int kRowBitmapFirstId = 201;
 int32_t ReadNumberSetting(const char16_t* keyPath, const char16_t* name, int32_t fallback);
 int32_t ReadProgramNumber(const char16_t* name, int32_t fallback);
 
-// Buffers from AllocOrAbort, released by the caller with plat::MemFree;
-// null when the key or value cannot be read. Every buffer has zero bytes
-// after the stored data, so text walks stop inside it.
+// Buffers from AllocOrAbort (shell/state/out_of_memory.h), released by
+// the caller with plat::MemFree; null when the key or value cannot be read.
+// Every buffer has zero bytes after the stored data, so text walks stop
+// inside it.
 char16_t* ReadProgramString(const char16_t* name);
 uint8_t* ReadProgramBinary(const char16_t* name);
 // `fallback` (and *sizeOut untouched) when the value cannot be read.
@@ -46,19 +45,16 @@ void TellUnreadableSettings(plat::PlatWindow* owner);
 // the message loop to end. Runs once per process; settings that were never
 // completely loaded are not written.
 void SaveSettingsAndQuit();
-// n bytes, or (after "There is not enough memory, aborting") none, with the
-// settings saved and the program's end requested.
-void* AllocOrAbort(std::size_t n);
-// The road AllocOrAbort takes when memory runs out, for the failures that
-// are found elsewhere: "There is not enough memory, aborting", the settings
-// saved and the program's end requested. Says it once per process; the
-// message box's answer, 0 when the program was already ending.
-int32_t AbortOutOfMemory();
+// Makes running out of memory (AllocOrAbort, AbortOutOfMemory) save the
+// settings and end the program, told once: set at start-up, before the
+// first setting is read.
+void InstallShortageHook();
 
 void LoadBookmarks();
 void SaveBookmarks();
 void FreeBookmarks();
 int IsBookmarked();
 
-// Test hook: lets SaveSettingsAndQuit run again and forgets the load.
+// Test hook: lets SaveSettingsAndQuit run again and forgets the load, with
+// the shortage hook installed as at start-up.
 void ResetSettingsStoreForTest();

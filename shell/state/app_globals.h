@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "codec/mapping/text_mode.h"
+
 namespace plat {
 struct PlatWindow;
 struct Bitmap;
@@ -11,11 +13,6 @@ struct PlatModule;
 }  // namespace plat
 
 struct ArticleView;
-
-// Character bases of a font (where it has its Hebrew letters).
-constexpr int32_t kAsciiBaseUnicode = 1488;   // 0x5D0: Hebrew at the Unicode positions
-constexpr int32_t kAsciiBaseCodePage = 224;   // Windows-1255 layout
-constexpr int32_t kAsciiBaseLatin = 97;       // code-page layout, typed with a..{
 
 struct FontChoice {
   char16_t faceName[32];  // zero-terminated; empty when none is chosen
@@ -76,3 +73,7 @@ extern int32_t g_allowSipInHebrewSearch;
 
 // Clears the record to all zeros, as the entry does before anything else.
 void ClearAppGlobals();
+
+// The text mode of the user's font choice and the Reverse flag: the one
+// place where the conversion's settings are read from the record.
+TextMode CurrentTextMode();

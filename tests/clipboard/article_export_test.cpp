@@ -12,7 +12,6 @@
 #include "platform/base/memory.h"
 #include "platform/base/message_box.h"
 #include "platform/desktop/clipboard.h"
-#include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
 #include "view/fonts/article_view.h"
 
@@ -48,10 +47,8 @@ class ExportTest : public ::testing::Test {
   void SetUp() override {
     saved_ = g_app;
     ClearAppGlobals();
-    ResetSettingsStoreForTest();
     plat::SetMessageBoxEcho(false);
     plat::TakeShownMessages();
-    g_app.fontChoice.asciiBase = kAsciiBaseUnicode;
     view_.text = {nullptr, 0};
     Clear();
   }
@@ -70,9 +67,9 @@ class ExportTest : public ::testing::Test {
     ReleaseText(&view_.text);
     view_.text = Article(records);
   }
-  static std::u16string Plain(const TextBuffer& text) {
+  std::u16string Plain(const TextBuffer& text) const {
     std::vector<char16_t> buffer(4096);
-    EXPECT_EQ(WritePlainText(text, buffer.data(), buffer.size() * 2), PlainTextWritten);
+    EXPECT_EQ(WritePlainText(text, mode_, buffer.data(), buffer.size() * 2), PlainTextWritten);
     return buffer.data();
   }
   static std::string Body(const std::u16string& units) {
@@ -95,6 +92,7 @@ class ExportTest : public ::testing::Test {
   static std::string Utf16(const std::u16string& s) { return Bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 2); }
 
   AppGlobals saved_;
+  TextMode mode_{kAsciiBaseUnicode, false};  // the mode the export is given
   ArticleView view_{};
 };
 
@@ -104,7 +102,7 @@ TEST_F(ExportTest, OneRecordArticleInReadingOrder) {
   // Style 0x91: right to left, blank line after; indent 2; alef bet stored.
   Show({{0x91, 0x02, "ab"}});
   g_app.displayFlags = 0;
-  ExportArticle(&view_, 0);
+  ExportArticle(&view_, mode_, ExportReplace);
   EXPECT_EQ(g_app.displayFlags, 0u) << "Reverse is inverted only for the export";
   EXPECT_EQ(Held(0), Utf16(u"\u05D1\u05D0  \r\n\r\n"));
   const std::string doc = Held(Rtf());
@@ -114,7 +112,8 @@ TEST_F(ExportTest, OneRecordArticleInReadingOrder) {
   EXPECT_EQ(std::strlen(kRtfSeparator) + 2, 52u);
   // With Reverse on the export keeps display order, and Reverse stays on.
   g_app.displayFlags = FlagReverse;
-  ExportArticle(&view_, 0);
+  mode_.reverse = true;
+  ExportArticle(&view_, mode_, ExportReplace);
   EXPECT_EQ(g_app.displayFlags, static_cast<uint32_t>(FlagReverse));
   EXPECT_EQ(Held(0), Utf16(u"\u05D0\u05D1  \r\n\r\n"));
 }
@@ -148,9 +147,9 @@ TEST_F(ExportTest, TheBodyEscapesMarkupAndEndsEscapesBeforeDigits) {
 
 TEST_F(ExportTest, AppendingMakesOneDocumentAndTrimsTheOldEnd) {
   Show({{0x91, 0, "ab"}});
-  ExportArticle(&view_, 1);  // nothing there yet: a new document
+  ExportArticle(&view_, mode_, ExportAppend);  // nothing there yet: a new document
   Show({{0x91, 0, "c"}});
-  ExportArticle(&view_, 1);
+  ExportArticle(&view_, mode_, ExportAppend);
   const std::string doc = Held(Rtf());
   const std::string first = std::string("\\u1489\\u1488") + kParEnd + kParEnd;
   const std::string second = std::string("\\u1490") + kParEnd + kParEnd;
@@ -167,15 +166,15 @@ TEST_F(ExportTest, AppendingMakesOneDocumentAndTrimsTheOldEnd) {
   plat::BlockUnlock(block);
   plat::ClipSet(Rtf(), block);
   plat::ClipClose();
-  ExportArticle(&view_, 1);
+  ExportArticle(&view_, mode_, ExportAppend);
   EXPECT_EQ(Held(Rtf()), std::string("{\\rtf1 old") + kRtfSeparator + "\\uc0\r\n" + second + "}\r\n");
 }
 
 TEST_F(ExportTest, CodePageModePutsTextBackToBack) {
-  g_app.fontChoice.asciiBase = kAsciiBaseCodePage;
+  mode_.asciiBase = kAsciiBaseCodePage;
   Show({{0x91, 0, "ab"}});
-  ExportArticle(&view_, 0);
-  ExportArticle(&view_, 1);
+  ExportArticle(&view_, mode_, ExportReplace);
+  ExportArticle(&view_, mode_, ExportAppend);
   // Display order, each copy whole, nothing between them; no Rich Text.
   EXPECT_EQ(Held(0), Utf16(u"\u00E0\u00E1\r\n\r\n\u00E0\u00E1\r\n\r\n"));
   EXPECT_EQ(Held(Rtf()), "(none)");
@@ -185,7 +184,7 @@ TEST_F(ExportTest, TooLongOrUnconvertibleTextLeavesTheClipboardAlone) {
   // Exactly sized: the writer must stop at the end, and say why.
   const TextBuffer text = Article({{0x91, 0, "abcdef"}});
   std::vector<char16_t> exact(8);  // 6 letters and CR LF fit, the second CR LF does not
-  EXPECT_EQ(WritePlainText(text, exact.data(), exact.size() * 2), PlainTextTooLong);
+  EXPECT_EQ(WritePlainText(text, mode_, exact.data(), exact.size() * 2), PlainTextTooLong);
   const auto shown = plat::TakeShownMessages();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, u"(obuf > (start + size))");
@@ -195,12 +194,12 @@ TEST_F(ExportTest, TooLongOrUnconvertibleTextLeavesTheClipboardAlone) {
 
   // A record that cannot be converted: nothing reaches the clipboard.
   Show({{0x91, 0, std::string(3000, 'a')}});
-  ExportArticle(&view_, 0);
+  ExportArticle(&view_, mode_, ExportReplace);
   const std::string before = Held(0);
   Show({{0x91, 0, std::string(3000, 'b')}});
   ReleaseConversionBuffer(&g_conversionBuffer);
   plat::MemFailAfter(1);  // the plain-text buffer, then no room to convert
-  ExportArticle(&view_, 0);
+  ExportArticle(&view_, mode_, ExportReplace);
   plat::MemFailAfter(-1);
   EXPECT_TRUE(plat::TakeMemoryShortage());
   EXPECT_EQ(Held(0), before);
@@ -213,7 +212,7 @@ TEST_F(ExportTest, TheSizePassCoversEveryShippedArticle) {
     ASSERT_NE(text.bytes, nullptr);
     const std::size_t size = PlainTextBufferSize(text);
     std::vector<char16_t> plain(size / 2);
-    ASSERT_EQ(WritePlainText(text, plain.data(), size), PlainTextWritten);
+    ASSERT_EQ(WritePlainText(text, mode_, plain.data(), size), PlainTextWritten);
     std::size_t length = 0;
     uint8_t* body = MakeRtfBody(plain.data(), &length);
     ASSERT_NE(body, nullptr);

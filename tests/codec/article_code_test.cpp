@@ -7,42 +7,34 @@
 #include <vector>
 
 #include "platform/base/memory.h"
+#include "platform/base/message_box.h"
 #include "shell/state/app_globals.h"
+#include "shell/state/out_of_memory.h"
 
 namespace {
 
 using Units = std::u16string;
 using Codes = std::vector<uint8_t>;
 
-// Sets the font base and display flags the converter reads, and puts them
-// back afterwards.
+// The text mode the converter is given; checks that nothing leaks.
 class CodecTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedBase_ = g_app.fontChoice.asciiBase;
-    savedFlags_ = g_app.displayFlags;
     liveBefore_ = plat::MemLiveBlocks();
     Use(kAsciiBaseUnicode, false);
   }
   void TearDown() override {
     plat::MemFailAfter(-1);
     ReleaseConversionBuffer(&buffer_);
-    g_app.fontChoice.asciiBase = savedBase_;
-    g_app.displayFlags = savedFlags_;
     EXPECT_EQ(plat::MemLiveBlocks(), liveBefore_) << "blocks leaked";
   }
 
-  static void Use(int32_t base, bool reverse) {
-    g_app.fontChoice.asciiBase = base;
-    // Other bits must not matter: keep the default word around Reverse.
-    g_app.displayFlags = reverse ? (kDefaultDisplayFlags | FlagReverse)
-                                 : (kDefaultDisplayFlags & ~uint32_t{FlagReverse});
-  }
+  void Use(int32_t base, bool reverse) { mode_ = {base, reverse}; }
 
   // Converts into a fresh allocation; `len` defaults to the whole run.
-  static Units Convert(const Codes& codes, int32_t* count = nullptr, int32_t len = -1) {
+  Units Convert(const Codes& codes, int32_t* count = nullptr, int32_t len = -1) const {
     if (len < 0) len = static_cast<int32_t>(codes.size());
-    char16_t* out = ConvertArticleText(codes.data(), len, nullptr, count);
+    char16_t* out = ConvertArticleText(codes.data(), len, mode_, nullptr, count);
     EXPECT_NE(out, nullptr);
     if (!out) return u"<null>";
     Units result(out);
@@ -51,8 +43,7 @@ class CodecTest : public ::testing::Test {
   }
 
   ConversionBuffer buffer_{nullptr, 0};
-  int32_t savedBase_ = 0;
-  uint32_t savedFlags_ = 0;
+  TextMode mode_{};
   long liveBefore_ = 0;
 };
 
@@ -168,7 +159,7 @@ TEST_F(CodecTest, ConvertsRuns) {
     Use(c.base, c.reverse);
     int32_t count = 99;
     int32_t len = c.len == -1 ? static_cast<int32_t>(c.codes.size()) : c.len;
-    char16_t* out = ConvertArticleText(c.codes.data(), len, nullptr, &count);
+    char16_t* out = ConvertArticleText(c.codes.data(), len, mode_, nullptr, &count);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(Units(out), c.expected);
     EXPECT_EQ(count, c.count);
@@ -210,28 +201,28 @@ TEST_F(CodecTest, AllocationFailures) {
 
   const Codes codes{40, 97, 98};
   int32_t count = 99;
-  EXPECT_EQ(ConvertArticleText(codes.data(), 3, nullptr, &count), nullptr);
-  EXPECT_EQ(ConvertArticleText(codes.data(), 3, &buffer_, &count), nullptr);
+  EXPECT_EQ(ConvertArticleText(codes.data(), 3, mode_, nullptr, &count), nullptr);
+  EXPECT_EQ(ConvertArticleText(codes.data(), 3, mode_, &buffer_, &count), nullptr);
   EXPECT_EQ(count, 0);
 
   // The output is allocated, the reversal's copy is not: unreversed text.
   Use(kAsciiBaseUnicode, true);
   plat::MemFailAfter(1);
-  char16_t* out = ConvertArticleText(codes.data(), 3, nullptr, nullptr);
+  char16_t* out = ConvertArticleText(codes.data(), 3, mode_, nullptr, nullptr);
   plat::MemFailAfter(-1);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(Units(out), (Units{40, 0x05D0, 0x05D1}));
   plat::MemFree(out);
 
   // A buffer whose allocation failed still works once memory is back.
-  char16_t* again = ConvertArticleText(codes.data(), 3, &buffer_, nullptr);
+  char16_t* again = ConvertArticleText(codes.data(), 3, mode_, &buffer_, nullptr);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(Units(again), (Units{0x05D1, 0x05D0, 41}));
 }
 
 TEST_F(CodecTest, EmptyBufferGetsStorageEvenForLenZero) {
   const Codes codes{97};
-  char16_t* out = ConvertArticleText(codes.data(), 0, &buffer_, nullptr);
+  char16_t* out = ConvertArticleText(codes.data(), 0, mode_, &buffer_, nullptr);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out, buffer_.units);
   EXPECT_EQ(out[0], 0);
@@ -243,7 +234,7 @@ TEST_F(CodecTest, ConversionBufferGrowsAndIsReused) {
   // Every code two units: the worst case the buffer is sized for.
   const Codes longRun(40, 16);
 
-  char16_t* first = ConvertArticleText(shortRun.data(), 4, &buffer_, nullptr);
+  char16_t* first = ConvertArticleText(shortRun.data(), 4, mode_, &buffer_, nullptr);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first, buffer_.units);
   EXPECT_EQ(buffer_.capacity, 4);
@@ -251,16 +242,16 @@ TEST_F(CodecTest, ConversionBufferGrowsAndIsReused) {
 
   // Shorter and equal runs reuse the storage without allocating.
   plat::MemFailAfter(0);
-  char16_t* reused = ConvertArticleText(shortRun.data(), 2, &buffer_, nullptr);
+  char16_t* reused = ConvertArticleText(shortRun.data(), 2, mode_, &buffer_, nullptr);
   EXPECT_EQ(reused, first);
   EXPECT_EQ(Units(reused), (Units{0x05D0, 0x05D1}));
-  reused = ConvertArticleText(shortRun.data(), 4, &buffer_, nullptr);
+  reused = ConvertArticleText(shortRun.data(), 4, mode_, &buffer_, nullptr);
   EXPECT_EQ(reused, first);
   EXPECT_EQ(buffer_.capacity, 4);
   plat::MemFailAfter(-1);
 
   int32_t count = 0;
-  char16_t* grown = ConvertArticleText(longRun.data(), 40, &buffer_, &count);
+  char16_t* grown = ConvertArticleText(longRun.data(), 40, mode_, &buffer_, &count);
   ASSERT_NE(grown, nullptr);
   EXPECT_EQ(buffer_.capacity, 40);
   EXPECT_EQ(grown, buffer_.units);
@@ -271,7 +262,7 @@ TEST_F(CodecTest, ConversionBufferGrowsAndIsReused) {
   EXPECT_EQ(plat::MemLiveBlocks(), live + 1) << "the old storage is released";
 
   // A shorter run after growth keeps the larger storage.
-  ConvertArticleText(shortRun.data(), 4, &buffer_, nullptr);
+  ConvertArticleText(shortRun.data(), 4, mode_, &buffer_, nullptr);
   EXPECT_EQ(buffer_.capacity, 40);
   EXPECT_EQ(buffer_.units, grown);
 }
@@ -329,6 +320,60 @@ TEST(ProgramState, DefaultFlagsWordHoldsTheDocumentedFields) {
   EXPECT_NE(f & FlagTapPaging, 0u);
   EXPECT_EQ(uint32_t{FlagReverse}, 0x800u);
   EXPECT_EQ(uint32_t{FlagScrollBar}, 0xC0u);
+}
+
+// The conversion's mode comes from the font's base and the Reverse bit
+// alone: the other bits of the flags word must not matter.
+TEST(ProgramState, TextModeReadsTheBaseAndOnlyTheReverseBit) {
+  const AppGlobals saved = g_app;
+  const struct {
+    int32_t base;
+    uint32_t flags;
+    bool reverse;
+  } cases[] = {
+      {kAsciiBaseUnicode, kDefaultDisplayFlags | FlagReverse, true},
+      {kAsciiBaseUnicode, kDefaultDisplayFlags & ~uint32_t{FlagReverse}, false},
+      {kAsciiBaseCodePage, FlagReverse, true},
+      {kAsciiBaseLatin, ~uint32_t{FlagReverse}, false},
+  };
+  for (const auto& c : cases) {
+    g_app.fontChoice.asciiBase = c.base;
+    g_app.displayFlags = c.flags;
+    const TextMode mode = CurrentTextMode();
+    EXPECT_EQ(mode.asciiBase, c.base) << c.flags;
+    EXPECT_EQ(mode.reverse, c.reverse) << c.flags;
+  }
+  g_app = saved;
+}
+
+// Running out of memory is told, then ended through the hook; once the
+// hook says the program is ending, nothing more is told.
+int g_ends = 0;
+bool g_ending = false;
+
+TEST(ProgramState, ShortageIsToldAndEndedThroughTheHook) {
+  plat::SetMessageBoxEcho(false);
+  plat::TakeShownMessages();
+  g_ends = 0;
+  g_ending = false;
+  SetShortageHook({[] { return g_ending; }, [] { ++g_ends; }});
+  plat::MemFailAfter(0);
+  EXPECT_EQ(AllocOrAbort(16), nullptr);
+  plat::MemFailAfter(-1);
+  auto shown = plat::TakeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"There is not enough memory, aborting");
+  EXPECT_EQ(g_ends, 1);
+
+  g_ending = true;
+  EXPECT_EQ(AbortOutOfMemory(), 0);
+  EXPECT_TRUE(plat::TakeShownMessages().empty()) << "said once";
+  EXPECT_EQ(g_ends, 1);
+
+  void* block = AllocOrAbort(16);
+  EXPECT_NE(block, nullptr);
+  plat::MemFree(block);
+  SetShortageHook({});
 }
 
 TEST(ProgramState, ClearZeroesTheRecordOnly) {

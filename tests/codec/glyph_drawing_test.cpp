@@ -18,6 +18,7 @@ namespace {
 class GlyphTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The font cache measures its width tables in the user's mode.
     saved_ = g_app;
     g_app.fontChoice.asciiBase = kAsciiBaseUnicode;
     g_app.displayFlags = 0;
@@ -58,12 +59,13 @@ class GlyphTest : public ::testing::Test {
   std::vector<plat::DrawTextCall> Draw(std::vector<uint8_t> bytes, plat::Rect box) {
     std::vector<plat::DrawTextCall> calls;
     plat::SetDrawTextRecorder(&calls);
-    DrawGlyphs(&view_, bytes.data(), static_cast<int32_t>(bytes.size()), &box);
+    DrawGlyphs(&view_, mode_, bytes.data(), static_cast<int32_t>(bytes.size()), &box);
     plat::SetDrawTextRecorder(nullptr);
     return calls;
   }
 
   AppGlobals saved_;
+  TextMode mode_{kAsciiBaseUnicode, false};  // the mode the runs are drawn in
   plat::Surface* surface_ = nullptr;
   ArticleView view_;
 };
@@ -131,7 +133,7 @@ TEST_F(GlyphTest, MaqafAndSofPasuqAreDrawnAndMeasuredAsTheHebrewMarks) {
   for (const char16_t* face : {u"Frank Ruehl CLM", u"Ezra SIL"}) {
     SCOPED_TRACE(static_cast<int>(face[0]));
     UseFace(face, 24);
-    ASSERT_TRUE(ShowsHebrewPunctuation(view_.dc));
+    ASSERT_TRUE(ShowsHebrewPunctuation(view_.dc, mode_));
     const int32_t maqaf = extentOf(kMaqaf), sofPasuq = extentOf(kSofPasuq);
     EXPECT_EQ(W(45), maqaf);
     EXPECT_EQ(W(58), sofPasuq);
@@ -144,18 +146,18 @@ TEST_F(GlyphTest, MaqafAndSofPasuqAreDrawnAndMeasuredAsTheHebrewMarks) {
                  {kSofPasuq, R - W(97) - maqaf - W(98) - sofPasuq, R - W(97) - maqaf - W(98)}});
     const uint8_t run[] = {58, 98, 45, 97, 0};
     int32_t extent = 0x7FFF, count = 4;
-    MeasureRun(view_.dc, run, &extent, &count, true);
+    MeasureRun(view_.dc, mode_, run, &extent, &count, true);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(extent, W(58) + W(98) + W(45) + W(97));
     extent = 0x7FFF;
     count = 4;
-    MeasureRun(view_.dc, run, &extent, &count);
+    MeasureRun(view_.dc, mode_, run, &extent, &count);
     EXPECT_EQ(extent, extentOf(u':') + W(98) + extentOf(u'-') + W(97));
     // Drawn: the maqaf's ink stands high, in the upper half of the line.
     std::vector<plat::GlyphInk> inks;
     plat::SetGlyphInkRecorder(&inks);
     const plat::Rect box{100, 10, R, 50};
-    DrawGlyphs(&view_, run, 4, &box);
+    DrawGlyphs(&view_, mode_, run, 4, &box);
     plat::SetGlyphInkRecorder(nullptr);
     bool sawMaqaf = false, sawSofPasuq = false;
     for (const auto& ink : inks) {
@@ -169,11 +171,11 @@ TEST_F(GlyphTest, MaqafAndSofPasuqAreDrawnAndMeasuredAsTheHebrewMarks) {
     EXPECT_TRUE(sawSofPasuq);
   }
   // Code-page mode keeps the codes.
-  g_app.fontChoice.asciiBase = kAsciiBaseCodePage;
+  mode_.asciiBase = kAsciiBaseCodePage;
   std::vector<plat::DrawTextCall> calls;
   plat::SetDrawTextRecorder(&calls);
   const uint8_t text[] = {58, 98, 45, 97};
-  DrawRun(&view_, text, 4, 10, 20, 100, 30);
+  DrawRun(&view_, mode_, text, 4, 10, 20, 100, 30);
   plat::SetDrawTextRecorder(nullptr);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].text, (std::u16string{u':', 0xE1, u'-', 0xE0}));
@@ -213,17 +215,17 @@ TEST_F(GlyphTest, MeasureRunFitsLeadingBytes) {
   };
   for (const Case& c : cases) {
     int32_t extent = c.maxExtent, count = c.count;
-    MeasureRun(view_.dc, text, &extent, &count);
+    MeasureRun(view_.dc, mode_, text, &extent, &count);
     EXPECT_EQ(count, c.fit) << c.maxExtent;
     EXPECT_EQ(extent, c.width) << c.maxExtent;
   }
   // Reversing the converted run does not change what the leading bytes measure.
   const uint8_t mixed[] = {'1', ' ', '(', 0};
   int32_t e1 = one * 2, c1 = 3;
-  MeasureRun(view_.dc, mixed, &e1, &c1);
-  g_app.displayFlags |= FlagReverse;
+  MeasureRun(view_.dc, mode_, mixed, &e1, &c1);
+  mode_.reverse = true;
   int32_t e2 = one * 2, c2 = 3;
-  MeasureRun(view_.dc, mixed, &e2, &c2);
+  MeasureRun(view_.dc, mode_, mixed, &e2, &c2);
   EXPECT_EQ(c1, c2);
   EXPECT_EQ(e1, e2);
 }
@@ -246,14 +248,14 @@ TEST_F(GlyphTest, RunsWithoutMemoryMeasureAndDrawNothingAndSaySo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int32_t extent = 0x7FFF, count = c.count;
-    MeasureRun(view_.dc, c.text, &extent, &count);  // the buffer grows to the run
+    MeasureRun(view_.dc, mode_, c.text, &extent, &count);  // the buffer grows to the run
     ASSERT_EQ(count, c.count);
     EXPECT_FALSE(plat::TakeMemoryShortage());
     if (c.releaseBuffer) ReleaseConversionBuffer(&g_conversionBuffer);
     extent = 0x7FFF;
     count = c.count;
     plat::MemFailAfter(0);
-    MeasureRun(view_.dc, c.text, &extent, &count);
+    MeasureRun(view_.dc, mode_, c.text, &extent, &count);
     plat::MemFailAfter(-1);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(extent, 0);
@@ -265,7 +267,7 @@ TEST_F(GlyphTest, RunsWithoutMemoryMeasureAndDrawNothingAndSaySo) {
   std::vector<plat::DrawTextCall> calls;
   plat::SetDrawTextRecorder(&calls);
   plat::MemFailAfter(0);
-  DrawRunBox(view_.dc, shortRun, 2, 0, 0, 100, 40);
+  DrawRunBox(view_.dc, mode_, shortRun, 2, 0, 0, 100, 40);
   plat::MemFailAfter(-1);
   plat::SetDrawTextRecorder(nullptr);
   EXPECT_TRUE(calls.empty());
@@ -273,11 +275,11 @@ TEST_F(GlyphTest, RunsWithoutMemoryMeasureAndDrawNothingAndSaySo) {
 }
 
 TEST_F(GlyphTest, CodePageModeDrawsTheWholeStringOnce) {
-  g_app.fontChoice.asciiBase = kAsciiBaseCodePage;
+  mode_.asciiBase = kAsciiBaseCodePage;
   const uint8_t text[] = {98, 22, 97, ' ', '1'};
   std::vector<plat::DrawTextCall> calls;
   plat::SetDrawTextRecorder(&calls);
-  DrawRun(&view_, text, 5, 10, 20, 100, 30);
+  DrawRun(&view_, mode_, text, 5, 10, 20, 100, 30);
   plat::SetDrawTextRecorder(nullptr);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].text, (std::u16string{0xE1, 0xE0, u' ', u'1'}));
@@ -292,7 +294,7 @@ TEST_F(GlyphTest, ColouredRunRestoresTheContext) {
   const uint8_t text[] = {97, 98};
   std::vector<plat::DrawTextCall> calls;
   plat::SetDrawTextRecorder(&calls);
-  DrawRunColoured(view_.dc, text, 2, 0, 0, 50, 30, plat::MakeColour(0, 0, 255),
+  DrawRunColoured(view_.dc, mode_, text, 2, 0, 0, 50, 30, plat::MakeColour(0, 0, 255),
                   plat::MakeColour(255, 255, 0));
   plat::SetDrawTextRecorder(nullptr);
   ASSERT_EQ(calls.size(), 1u);
@@ -331,7 +333,7 @@ TEST_F(GlyphTest, PointedVersesMatchTheGoldenImage) {
       enc.bytes.push_back(0);
       MeasureWithWidthTable(view_.widthTable, enc.bytes.data(), &width, &count);
       plat::Rect box{752 - width, y, 752, y + 36};
-      DrawGlyphs(&view_, enc.bytes.data(), count, &box);
+      DrawGlyphs(&view_, mode_, enc.bytes.data(), count, &box);
       y += 36;
     }
   }

@@ -34,6 +34,9 @@
 
 namespace {
 
+// The glyph path draws in Unicode mode.
+constexpr TextMode kGlyphMode{kAsciiBaseUnicode, false};
+
 constexpr int32_t kEm = 24;
 
 bool IsLetterCode(uint8_t c) { return (c >= 16 && c <= 20) || (c >= 65 && c <= 90) || (c >= 97 && c <= 123); }
@@ -184,7 +187,7 @@ class ReaderSide {
     std::vector<plat::GlyphInk> inks;
     plat::SetGlyphInkRecorder(&inks);
     const plat::Rect box{20, 10, 180, 110};
-    DrawGlyphs(&view_, cluster.data(), static_cast<int32_t>(cluster.size()), &box);
+    DrawGlyphs(&view_, kGlyphMode, cluster.data(), static_cast<int32_t>(cluster.size()), &box);
     plat::SetGlyphInkRecorder(nullptr);
     const plat::GlyphInk* base = nullptr;
     for (const auto& g : inks) {
@@ -201,7 +204,7 @@ class ReaderSide {
     std::vector<plat::GlyphInk> inks;
     plat::SetGlyphInkRecorder(&inks);
     const plat::Rect box{20, 10, 180, 110};
-    DrawGlyphs(&view_, cluster.data(), static_cast<int32_t>(cluster.size()), &box);
+    DrawGlyphs(&view_, kGlyphMode, cluster.data(), static_cast<int32_t>(cluster.size()), &box);
     plat::SetGlyphInkRecorder(nullptr);
     return inks;
   }
@@ -386,7 +389,7 @@ TEST_F(FinalKafTest, EnlargedCropsOnRequest) {
     int32_t w = 0x7FFF, n = static_cast<int32_t>(kKafWords.size());
     MeasureWithWidthTable(view.widthTable, kKafWords.data(), &w, &n);
     const plat::Rect box{130 - w, 5, 130, 45};
-    DrawGlyphs(&view, kKafWords.data(), static_cast<int32_t>(kKafWords.size()), &box);
+    DrawGlyphs(&view, kGlyphMode, kKafWords.data(), static_cast<int32_t>(kKafWords.size()), &box);
     constexpr int32_t kScale = 4;
     plat::Surface* big = plat::CreateSurface(s->width * kScale, s->height * kScale);
     for (int32_t y = 0; y < big->height; ++y)

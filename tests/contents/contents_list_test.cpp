@@ -40,7 +40,7 @@ class ContentsListTest : public ContentsFixture {
     std::string stored(reading.rbegin(), reading.rend());
     plat::Font* old = SelectContentsFont(list_, 1);
     int32_t w = 0x7FFF, n = static_cast<int32_t>(stored.size());
-    MeasureRun(dc_, reinterpret_cast<const uint8_t*>(reading.data()), &w, &n);
+    MeasureRun(dc_, CurrentTextMode(), reinterpret_cast<const uint8_t*>(reading.data()), &w, &n);
     plat::SelectFont(dc_, old);
     return w;
   }

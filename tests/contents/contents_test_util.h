@@ -79,7 +79,7 @@ class ContentsFixture : public ::testing::Test {
     // counting blocks.
     const uint8_t warm[] = {'a', 0};
     int32_t d = 0;
-    ConvertArticleText(warm, 1, &g_conversionBuffer, &d);
+    ConvertArticleText(warm, 1, CurrentTextMode(), &g_conversionBuffer, &d);
     baseline_ = plat::MemLiveBlocks();
     const plat::Colour colours[3] = {kClosedColour, kOpenColour, kPageColour};
     for (int i = 0; i < 3; ++i) {

@@ -9,7 +9,6 @@
 #include "codec/mapping/article_code.h"
 #include "content/article_text.h"
 #include "platform/base/memory.h"
-#include "shell/state/app_globals.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -22,10 +21,9 @@ int32_t UnitCount(const char16_t* units) {
 
 // The three font layouts, each with and without reversed runs; records take
 // them in turn so that one input reaches every conversion path.
-void ChooseFontMode(int32_t recordIndex) {
+TextMode ChooseFontMode(int32_t recordIndex) {
   static constexpr int32_t kBases[] = {kAsciiBaseUnicode, kAsciiBaseCodePage, kAsciiBaseLatin};
-  g_app.fontChoice.asciiBase = kBases[recordIndex % 3];
-  g_app.displayFlags = (recordIndex / 3) % 2 ? uint32_t{FlagReverse} : 0u;
+  return {kBases[recordIndex % 3], (recordIndex / 3) % 2 != 0};
 }
 
 void CheckRecord(const uint8_t* text, uint32_t size, uint32_t offset, const ParagraphRecord& r) {
@@ -44,18 +42,18 @@ void CheckRecord(const uint8_t* text, uint32_t size, uint32_t offset, const Para
 // Converts the record's text twice: by its length into a fresh block, and
 // up to the end of the buffer (stopping at its 0) into the shared buffer.
 // Both must agree, and the result's length must match the reported count.
-void CheckConversion(const uint8_t* text, uint32_t size, const ParagraphRecord& r,
+void CheckConversion(const uint8_t* text, uint32_t size, const ParagraphRecord& r, const TextMode& mode,
                      ConversionBuffer* shared) {
   const auto len = static_cast<int32_t>(r.textLength);
   int32_t count = 0;
-  char16_t* own = ConvertArticleText(text + r.textOffset, len, nullptr, &count);
+  char16_t* own = ConvertArticleText(text + r.textOffset, len, mode, nullptr, &count);
   FUZZ_CHECK(own != nullptr);
   FUZZ_CHECK(count >= -len && count <= len);
   FUZZ_CHECK(UnitCount(own) == len + count);
 
   int32_t sharedCount = 0;
   const char16_t* units = ConvertArticleText(
-      text + r.textOffset, static_cast<int32_t>(size - r.textOffset), shared, &sharedCount);
+      text + r.textOffset, static_cast<int32_t>(size - r.textOffset), mode, shared, &sharedCount);
   FUZZ_CHECK(units != nullptr && units == shared->units);
   FUZZ_CHECK(sharedCount == count);
   FUZZ_CHECK(std::memcmp(units, own, sizeof(char16_t) * static_cast<size_t>(len + count + 1)) == 0);
@@ -80,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (ReadRecord(text, size32, offset, &r)) {
     CheckRecord(text, size32, offset, r);
     if (recordCount < 2) records[recordCount] = r;
-    ChooseFontMode(recordCount);
-    CheckConversion(text, size32, r, &shared);
+    CheckConversion(text, size32, r, ChooseFontMode(recordCount), &shared);
     ++recordCount;
     offset = r.next;
   }

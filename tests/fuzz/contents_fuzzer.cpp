@@ -90,7 +90,8 @@ const Stage& TheStage() {
     std::vector<uint8_t> warm(0x10000, 'a');
     warm.back() = 0;
     int32_t d = 0;
-    ConvertArticleText(warm.data(), static_cast<int32_t>(warm.size() - 1), &g_conversionBuffer, &d);
+    ConvertArticleText(warm.data(), static_cast<int32_t>(warm.size() - 1), CurrentTextMode(),
+                       &g_conversionBuffer, &d);
     return s;
   }();
   return stage;

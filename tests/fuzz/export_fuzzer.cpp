@@ -15,7 +15,6 @@
 #include "content/article_text.h"
 #include "platform/base/memory.h"
 #include "platform/base/message_box.h"
-#include "shell/state/app_globals.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // stay whole articles; the text is followed by the two zero bytes the
   // decoder always leaves.
   static constexpr int32_t kBases[] = {kAsciiBaseUnicode, kAsciiBaseCodePage, kAsciiBaseLatin};
-  g_app.fontChoice.asciiBase = kBases[size % 3];
-  g_app.displayFlags = (size / 3) % 2 ? uint32_t{FlagReverse} : 0u;
+  const TextMode mode{kBases[size % 3], (size / 3) % 2 != 0};
   const auto length = static_cast<uint32_t>(size);
   auto copy = std::make_unique<uint8_t[]>(length + 2);
   if (length) std::memcpy(copy.get(), data, length);
@@ -35,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::size_t bytes = PlainTextBufferSize(text);
   std::vector<char16_t> plain(bytes / 2);
-  const int written = WritePlainText(text, plain.data(), bytes);
+  const int written = WritePlainText(text, mode, plain.data(), bytes);
   FUZZ_CHECK(written == PlainTextWritten || written == PlainTextTooLong);
   FUZZ_CHECK(!plain.empty() && plain.back() == 0);
   FUZZ_CHECK((written == PlainTextTooLong) == (plat::TakeShownMessages().size() == 1));

@@ -100,16 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int round = 0; round < 4; ++round) {
     uint8_t pattern[kSearchStringBytes];
     const int32_t m = MakePattern(rng, text.bytes, spans, pattern);
-    std::memcpy(g_app.searchString, pattern, sizeof pattern);
     uint16_t start = round == 0 ? 0 : static_cast<uint16_t>(rng.Below(length + 4));
     for (int step = 0; step < 64; ++step) {
       int32_t hitLength = 0;
-      const uint16_t at = SearchArticle(text, start, &hitLength);
+      const uint16_t at = SearchArticle(text, pattern, start, &hitLength);
       // Going on from the last hit's record finds what a walk from the
       // first record finds.
       const TextBuffer fresh{text.bytes, text.length};
       int32_t freshLength = 0;
-      FUZZ_CHECK(SearchArticle(fresh, start, &freshLength) == at);
+      FUZZ_CHECK(SearchArticle(fresh, pattern, start, &freshLength) == at);
       FUZZ_CHECK(at == 0 || freshLength == hitLength);
       if (at == 0) break;
       uint16_t next = 0;

@@ -17,7 +17,6 @@
 #include "platform/window/window.h"
 #include "search/search_command.h"
 #include "search/search_pattern.h"
-#include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
 #include "tests/common/golden.h"
 #include "tests/common/stepping_dialog.h"
@@ -92,7 +91,6 @@ class SearchDialogTest : public ::testing::Test {
   void SetUp() override {
     saved_ = g_app;
     ClearAppGlobals();
-    ResetSettingsStoreForTest();
     plat::SetMessageBoxEcho(false);
     plat::SetMessageBoxAutoAnswer(plat::MsgAnswerOk);
     plat::TakeShownMessages();

@@ -11,7 +11,6 @@
 #include "content/article_text.h"
 #include "content/text_resource.h"
 #include "platform/base/memory.h"
-#include "shell/state/app_globals.h"
 #include "tests/view/view_fixture.h"
 #include "tools/pack/hebrew_encoder.h"
 
@@ -26,19 +25,24 @@ Bytes Display(std::string_view reading) {
   return r.bytes;
 }
 
-std::string Pattern() { return reinterpret_cast<const char*>(g_app.searchString); }
-
-void SetPatternBytes(const Bytes& bytes) {
-  ASSERT_LE(bytes.size(), static_cast<size_t>(kSearchPatternMax));
-  std::memcpy(g_app.searchString, bytes.data(), bytes.size());
-  g_app.searchString[bytes.size()] = 0;
-}
-
+// The pattern the matcher is given, with room for kSearchPatternMax bytes
+// and the terminating 0, and guard bytes after it.
 class SearchTest : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = g_app; }
-  void TearDown() override { g_app = saved_; }
-  AppGlobals saved_;
+  static constexpr uint8_t kGuard = 0x5A;
+  void SetUp() override { std::memset(pattern_, kGuard, sizeof pattern_); }
+  std::string Pattern() const { return reinterpret_cast<const char*>(pattern_); }
+  void SetPatternBytes(const Bytes& bytes) {
+    ASSERT_LE(bytes.size(), static_cast<size_t>(kSearchPatternMax));
+    std::memcpy(pattern_, bytes.data(), bytes.size());
+    pattern_[bytes.size()] = 0;
+  }
+  bool GuardIntact() const {
+    for (size_t i = kSearchPatternMax + 1; i < sizeof pattern_; ++i)
+      if (pattern_[i] != kGuard) return false;
+    return true;
+  }
+  uint8_t pattern_[kSearchPatternMax + 1 + 8];
 };
 
 TEST_F(SearchTest, PatternMapsTheFontsLettersAndKeepsOneSpaceOfARun) {
@@ -58,24 +62,21 @@ TEST_F(SearchTest, PatternMapsTheFontsLettersAndKeepsOneSpaceOfARun) {
       {kAsciiBaseLatin, u"", ""},
   };
   for (const Case& c : cases) {
-    g_app.fontChoice.asciiBase = c.base;
-    SetSearchPattern(c.typed.c_str());
+    SetSearchPattern(c.typed.c_str(), TextMode{c.base, false}, pattern_);
     EXPECT_EQ(Pattern(), c.bytes) << c.base;
   }
 }
 
 TEST_F(SearchTest, PatternStopsAfterThirtyThreeUnits) {
-  g_app.fontChoice.asciiBase = kAsciiBaseLatin;
-  auto* const sentinel = reinterpret_cast<ArticleView*>(0x5A5A5A5A);
-  g_app.view = sentinel;
-  std::memset(g_app.searchString, 0x7F, sizeof g_app.searchString);
+  const TextMode latin{kAsciiBaseLatin, false};
+  std::memset(pattern_, 0x7F, kSearchPatternMax + 1);
   const std::u16string typed(40, u'k');
-  SetSearchPattern(typed.c_str());
+  SetSearchPattern(typed.c_str(), latin, pattern_);
   EXPECT_EQ(Pattern(), std::string(kSearchPatternMax, 'k'));
-  EXPECT_EQ(g_app.view, sentinel);
+  EXPECT_TRUE(GuardIntact()) << "nothing written past the terminator";
   // A space dropped from a run still counts as a unit read.
   const std::u16string spaced = u"  " + std::u16string(32, u'b');
-  SetSearchPattern(spaced.c_str());
+  SetSearchPattern(spaced.c_str(), latin, pattern_);
   EXPECT_EQ(Pattern(), " " + std::string(31, 'b'));
 }
 
@@ -183,13 +184,13 @@ struct Hit {
 // Every hit from the article's start, each search going on below the last
 // hit (or in the next record when the hit began its record). `fresh` makes
 // every search walk the article from its first record.
-std::vector<Hit> AllHits(const TextBuffer& text, bool fresh = false) {
+std::vector<Hit> AllHits(const TextBuffer& text, const uint8_t* pattern, bool fresh = false) {
   std::vector<Hit> hits;
   uint16_t start = 0;
   for (int guard = 0; guard < 10000; ++guard) {
     int32_t length = 0;
     if (fresh) text.resumeRecord = 0;
-    const uint16_t at = SearchArticle(text, start, &length);
+    const uint16_t at = SearchArticle(text, pattern, start, &length);
     if (at == 0) break;
     hits.push_back({at, length});
     const uint32_t first = at - length + 1;
@@ -208,28 +209,28 @@ TEST_F(SearchTest, SearchGoesOnFromTheLastHitAndNeverAcrossRecords) {
   TextBuffer text = Article({{0x91, "אב גד אב"}, {0x15, "הו"}, {0x15, "אב:"}});
   SetPatternBytes(Display("אב"));
   const std::vector<Hit> expected = {{9, 2}, {3, 2}, {20, 2}};
-  EXPECT_EQ(AllHits(text), expected);
+  EXPECT_EQ(AllHits(text, pattern_), expected);
   int32_t length = 0;
-  EXPECT_EQ(SearchArticle(text, 10, &length), 9);   // on the first record's terminator
-  EXPECT_EQ(SearchArticle(text, 11, &length), 20);  // on the second record's style byte
-  EXPECT_EQ(SearchArticle(text, 19, &length), 0);   // below the last one
-  EXPECT_EQ(SearchArticle(text, 22, &length), 0);   // past every record
-  EXPECT_EQ(SearchArticle(text, 0xFFFF, &length), 0);
+  EXPECT_EQ(SearchArticle(text, pattern_, 10, &length), 9);   // on the first record's terminator
+  EXPECT_EQ(SearchArticle(text, pattern_, 11, &length), 20);  // on the second record's style byte
+  EXPECT_EQ(SearchArticle(text, pattern_, 19, &length), 0);   // below the last one
+  EXPECT_EQ(SearchArticle(text, pattern_, 22, &length), 0);   // past every record
+  EXPECT_EQ(SearchArticle(text, pattern_, 0xFFFF, &length), 0);
 
   const Bytes across[] = {{'a', 'f'}, {'e', ':'}, {'b', 'a', 'f', 'e'}, {'a', '*', 'e'}, {'a', '?', 'e'}};
   for (const Bytes& p : across) {
     SetPatternBytes(p);
-    EXPECT_EQ(SearchArticle(text, 0, &length), 0) << p.size();
+    EXPECT_EQ(SearchArticle(text, pattern_, 0, &length), 0) << p.size();
   }
   plat::MemFree(text.bytes);
 
   // The same bytes in one record do match.
   TextBuffer joined = Article({{0x11, "הואב"}});  // stored ב א ו ה
   SetPatternBytes({'a', 'f'});
-  EXPECT_EQ(SearchArticle(joined, 0, &length), 4);
+  EXPECT_EQ(SearchArticle(joined, pattern_, 0, &length), 4);
   EXPECT_EQ(length, 2);
   SetPatternBytes({'a', '?'});
-  EXPECT_EQ(SearchArticle(joined, 0, &length), 4);
+  EXPECT_EQ(SearchArticle(joined, pattern_, 0, &length), 4);
   plat::MemFree(joined.bytes);
 }
 
@@ -270,9 +271,9 @@ TEST_F(SearchTest, ShippedArticlesGiveEveryOccurrenceOfAWord) {
       for (uint32_t o = 0; ReadRecord(text.bytes, text.length + 2, o, &r); o = r.next)
         expected += CountIn(Consonants(DecodeParagraph(text.bytes + r.textOffset, r.textLength)), word);
       SetPatternBytes(Display(word));
-      const std::vector<Hit> hits = AllHits(text);
+      const std::vector<Hit> hits = AllHits(text, pattern_);
       EXPECT_EQ(hits.size(), expected) << article << " " << word;
-      EXPECT_EQ(AllHits(text, true), hits) << article << " " << word;
+      EXPECT_EQ(AllHits(text, pattern_, true), hits) << article << " " << word;
       for (const Hit& h : hits) {
         const std::string found = DecodeParagraph(text.bytes + h.offset - h.length + 1, h.length);
         EXPECT_EQ(Consonants(found), word) << article;
@@ -295,7 +296,6 @@ class SearchStartTest : public view_test::ViewFixture {
     // Lines of the first record, the empty line after it, then the second's.
     ASSERT_GE(blank_, 1);
     ASSERT_GE(view_->lineCount, blank_ + 2);
-    g_app.view = view_;
   }
   int32_t EndOf(int line) const { return view_->lines[line].textOffset + view_->lines[line].length; }
   int32_t A(int line) const { return view_->lines[line].textOffset; }
@@ -331,10 +331,9 @@ TEST_F(SearchStartTest, StartsAtTheFirstLineOrNextToTheHit) {
     view_->lastPageStart = static_cast<uint16_t>(c.lastPageStart);
     view_->hitStart = static_cast<uint16_t>(c.hitStart);
     view_->hitEnd = static_cast<uint16_t>(c.hitEnd);
-    EXPECT_EQ(SearchStartOffset(), c.expected) << c.what;
+    EXPECT_EQ(SearchStartOffset(view_), c.expected) << c.what;
   }
-  g_app.view = nullptr;
-  EXPECT_EQ(SearchStartOffset(), 0);
+  EXPECT_EQ(SearchStartOffset(nullptr), 0);
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ class Reader : public ::testing::Test {
   static int32_t Top() { return g_app.view->topLine; }
   // The search pattern of a word given in reading order.
   static void Pattern(std::u16string reading) {
-    SetSearchPattern(std::u16string(reading.rbegin(), reading.rend()).c_str());
+    SetSearchPattern(std::u16string(reading.rbegin(), reading.rend()).c_str(), CurrentTextMode(),
+                     g_app.searchString);
   }
   static int32_t Full() { return g_app.view->linesDrawn - 1; }
   static int32_t Half() { return g_app.view->linesDrawn / 2; }
@@ -256,7 +257,7 @@ TEST_F(Reader, ARunWithoutMemoryEndsTheReaderWithTheMessage) {
   const uint8_t run[] = {'a', 'b', 0};
   int32_t extent = 1000, count = 2;
   plat::MemFailAfter(0);
-  MeasureRun(g_app.view->dc, run, &extent, &count);
+  MeasureRun(g_app.view->dc, CurrentTextMode(), run, &extent, &count);
   plat::MemFailAfter(-1);
   EXPECT_EQ(count, 0);
   EXPECT_TRUE(plat::TakeShownMessages().empty()) << "the codec cannot tell the user";

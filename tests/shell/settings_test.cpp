@@ -17,6 +17,7 @@
 #include "platform/desktop/registry.h"
 #include "platform/window/window.h"
 #include "shell/state/app_globals.h"
+#include "shell/state/out_of_memory.h"
 
 namespace fs = std::filesystem;
 

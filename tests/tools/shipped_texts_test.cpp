@@ -12,7 +12,6 @@
 #include "content/text_resource.h"
 #include "platform/base/memory.h"
 #include "platform/base/text_utf.h"
-#include "shell/state/app_globals.h"
 #include "tools/pack/book_source.h"
 #include "tools/pack/hebrew_encoder.h"
 
@@ -25,13 +24,6 @@ class ShippedTexts : public ::testing::Test {
     ASSERT_TRUE(ReadBooks(TOVANEL_SOURCE_DIR "/resources/text", &books_, &error)) << error;
     ASSERT_TRUE(PackBooks(books_, &packed_, &error)) << error;
   }
-  void SetUp() override {
-    saved_ = g_app;
-    g_app.fontChoice.asciiBase = kAsciiBaseUnicode;
-    g_app.displayFlags = 0;
-  }
-  void TearDown() override { g_app = saved_; }
-
   static std::vector<uint8_t> Load(int32_t number) {
     int32_t error = 0;
     TextBuffer t = LoadTextResource(number, &error);
@@ -44,7 +36,6 @@ class ShippedTexts : public ::testing::Test {
 
   static std::vector<Book> books_;
   static PackedTexts packed_;
-  AppGlobals saved_;
 };
 
 std::vector<Book> ShippedTexts::books_;
@@ -64,7 +55,8 @@ int CombiningClass(char16_t u) {
 // decomposed, marks in canonical order, maqaf and sof pasuq restored.
 std::u16string SourceSpelling(const uint8_t* text, uint32_t length) {
   int32_t count = 0;
-  char16_t* units = ConvertArticleText(text, static_cast<int32_t>(length), nullptr, &count);
+  constexpr TextMode kUnicode{kAsciiBaseUnicode, false};
+  char16_t* units = ConvertArticleText(text, static_cast<int32_t>(length), kUnicode, nullptr, &count);
   std::u16string shown(units, length + count);
   plat::MemFree(units);
   std::reverse(shown.begin(), shown.end());

@@ -252,7 +252,7 @@ TEST_F(LayoutTest, LeftToRightBreaksInByteOrderWithThePlatformsWidths) {
   plat::Font* old = SelectStyleFont(view_, 1);
   const uint8_t probe[] = {'a', 'a', 'a', 'a', ' ', 'b', 0};
   int32_t extent = 0x7FFF, count = 6;
-  MeasureRun(dc_, probe, &extent, &count);
+  MeasureRun(dc_, CurrentTextMode(), probe, &extent, &count);
   if (old) plat::SelectFont(dc_, old);
   ASSERT_EQ(count, 6);
   MakeView(extent, 200, 100);

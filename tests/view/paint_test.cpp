@@ -357,7 +357,7 @@ class BannerTest : public PaintTest {
   int32_t MeasureSmall(const std::vector<uint8_t>& text) {
     plat::Font* old = SelectStyleFont(view_, 0x02);
     int32_t extent = view_->width, count = static_cast<int32_t>(text.size());
-    MeasureRun(dc_, text.data(), &extent, &count);
+    MeasureRun(dc_, CurrentTextMode(), text.data(), &extent, &count);
     if (old) plat::SelectFont(dc_, old);
     return extent;
   }

@@ -76,7 +76,7 @@ class ViewFixture : public ::testing::Test {
     // counting blocks.
     const uint8_t warm[] = {'a', 0};
     int32_t d = 0;
-    ConvertArticleText(warm, 1, &g_conversionBuffer, &d);
+    ConvertArticleText(warm, 1, CurrentTextMode(), &g_conversionBuffer, &d);
     baseline_ = plat::MemLiveBlocks();
   }
   void TearDown() override {

@@ -25,10 +25,10 @@ bool Unmeasured(const WidthTable& t) {
   return t.widths[0] == kWidthSentinelFirst || t.widths[1] == kWidthSentinelSecond;
 }
 
-// The character whose width stands for `code` in the current mode.
-char16_t MeasuredUnit(uint8_t code, bool hebrewPunctuation) {
+// The character whose width stands for `code` in `mode`.
+char16_t MeasuredUnit(uint8_t code, const TextMode& mode, bool hebrewPunctuation) {
   if (code > kLastMappedCode) return code;
-  if (g_app.fontChoice.asciiBase == kAsciiBaseUnicode) {
+  if (mode.asciiBase == kAsciiBaseUnicode) {
     const UnicodePair& p = UnicodeMap[code - kFirstMappedCode];
     // A vowel + letter pair is as wide as its letter.
     const char16_t unit = p.second ? p.second : p.first;
@@ -42,9 +42,10 @@ char16_t MeasuredUnit(uint8_t code, bool hebrewPunctuation) {
 void UseWidthTable(ArticleView* view, FontCacheEntry* entry, bool created) {
   view->widthTable = &entry->widths;
   if (!created && !Unmeasured(entry->widths)) return;
-  const bool hebrewPunctuation = ShowsHebrewPunctuation(view->dc);
+  const TextMode mode = CurrentTextMode();
+  const bool hebrewPunctuation = ShowsHebrewPunctuation(view->dc, mode);
   for (int code = kFirstMeasuredCode; code <= kLastMeasuredCode; ++code) {
-    char16_t unit = MeasuredUnit(static_cast<uint8_t>(code), hebrewPunctuation);
+    char16_t unit = MeasuredUnit(static_cast<uint8_t>(code), mode, hebrewPunctuation);
     plat::Size size{0, 0};
     plat::GetTextExtent(view->dc, &unit, 1, &size);
     entry->widths.widths[code - kFirstMeasuredCode] = static_cast<uint16_t>(size.cx);
@@ -55,8 +56,8 @@ void UseWidthTable(ArticleView* view, FontCacheEntry* entry, bool created) {
 
 }  // namespace
 
-bool ShowsHebrewPunctuation(plat::DeviceContext* dc) {
-  return g_app.fontChoice.asciiBase == kAsciiBaseUnicode && plat::FontHasCharacter(dc, kMaqaf) &&
+bool ShowsHebrewPunctuation(plat::DeviceContext* dc, const TextMode& mode) {
+  return mode.asciiBase == kAsciiBaseUnicode && plat::FontHasCharacter(dc, kMaqaf) &&
          plat::FontHasCharacter(dc, kSofPasuq);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "codec/mapping/text_mode.h"
 #include "view/fonts/article_view.h"
 
 // Flags of a font request: either one also sets the text colour.
@@ -45,7 +46,7 @@ constexpr uint8_t kMaqafCode = 45;
 constexpr uint8_t kSofPasuqCode = 58;
 constexpr char16_t kMaqaf = 0x05BE;
 constexpr char16_t kSofPasuq = 0x05C3;
-bool ShowsHebrewPunctuation(plat::DeviceContext* dc);
+bool ShowsHebrewPunctuation(plat::DeviceContext* dc, const TextMode& mode);
 // The unit an article-text unit is shown as when ShowsHebrewPunctuation.
 constexpr char16_t HebrewPunctuationUnit(char16_t unit) {
   return unit == kMaqafCode ? kMaqaf : unit == kSofPasuqCode ? kSofPasuq : unit;

@@ -7,6 +7,7 @@
 #include "codec/mapping/article_code.h"
 #include "content/article_text.h"
 #include "platform/base/memory.h"
+#include "shell/state/app_globals.h"
 #include "view/fonts/font_cache.h"
 
 namespace {
@@ -77,7 +78,7 @@ void Measure(ArticleView* view, bool rightToLeft, const uint8_t* at, int32_t* av
   if (rightToLeft) {
     MeasureWithWidthTable(view->widthTable, at, avail, count);
   } else {
-    MeasureRun(view->dc, at, avail, count, true);
+    MeasureRun(view->dc, CurrentTextMode(), at, avail, count, true);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "codec/glyphs/glyph_drawing.h"
 #include "content/article_text.h"
 #include "platform/graphics/graphics.h"
+#include "shell/state/app_globals.h"
 #include "view/fonts/font_cache.h"
 #include "view/layout/layout.h"
 
@@ -95,22 +96,22 @@ void DrawSeparator(ArticleView* view, const LineRecord* line, int32_t y) {
   plat::SelectBrush(view->dc, old);
 }
 
-void DrawTextLine(ArticleView* view, const LineRecord* line, int32_t y) {
+void DrawTextLine(ArticleView* view, const TextMode& mode, const LineRecord* line, int32_t y) {
   const uint8_t* run = view->text.bytes + line->textOffset;
   if (line->hangWidth == 0) {
-    DrawRun(view, run, line->length, line->x, y, line->width, line->height);
+    DrawRun(view, mode, run, line->length, line->x, y, line->width, line->height);
   } else if (line->style & StyleRightToLeft) {
     const PlacedRun word = HangingWordRtl(view, line);
-    DrawRun(view, word.text, word.count, word.left, y, word.width, line->height);
-    DrawRun(view, run, line->length, line->x, y, line->width, line->height);
+    DrawRun(view, mode, word.text, word.count, word.left, y, word.width, line->height);
+    DrawRun(view, mode, run, line->length, line->x, y, line->width, line->height);
   } else {
     int32_t length = 0;
     const uint8_t* next = nullptr;
     const uint8_t* word = HangingWordLtr(view, line, &length, &next);
     int32_t w = line->hangWidth, count = length;
-    MeasureRun(view->dc, word, &w, &count, true);
-    DrawRunBox(view->dc, word, count, line->x - line->hangWidth, y, w, line->height, true);
-    DrawRun(view, next, line->length, line->x, y, line->width, line->height);
+    MeasureRun(view->dc, mode, word, &w, &count, true);
+    DrawRunBox(view->dc, mode, word, count, line->x - line->hangWidth, y, w, line->height, true);
+    DrawRun(view, mode, next, line->length, line->x, y, line->width, line->height);
   }
 }
 
@@ -123,6 +124,7 @@ int PaintView(ArticleView* view, bool erase) {
   plat::Colour savedColour = plat::GetTextColour(view->dc);
   plat::Font* kept = SelectStyleFont(view, page.style | RequestSetColour);
   if (erase) FillBox(view->dc, view->left, view->top, view->width, view->height, plat::StockWhiteBrush);
+  const TextMode mode = CurrentTextMode();
 
   for (const LineRecord* line = page.line; line->style != 0; ++line) {
     if (page.remaining < line->height) break;
@@ -133,7 +135,7 @@ int PaintView(ArticleView* view, bool erase) {
         SelectStyleFont(view, line->style | RequestSetColour);
         page.style = line->style;
       }
-      DrawTextLine(view, line, page.y);
+      DrawTextLine(view, mode, line, page.y);
     }
     view->linesDrawn += BlankAfter(line) ? 2 : 1;
     Advance(page, line);
@@ -164,8 +166,8 @@ int PaintHitHighlight(ArticleView* view) {
         HighlightRun(view, text, run, line->length, line->x, page.y, line);
       } else if (line->style & StyleRightToLeft) {
         const PlacedRun word = HangingWordRtl(view, line);
-        DrawRunColoured(view->dc, word.text, word.count, word.left, page.y, word.width, line->height,
-                        kBlue, kYellow, true);
+        DrawRunColoured(view->dc, CurrentTextMode(), word.text, word.count, word.left, page.y,
+                        word.width, line->height, kBlue, kYellow, true);
         HighlightRun(view, text, run, line->length, line->x, page.y, line);
       } else {
         int32_t length = 0;
@@ -209,7 +211,7 @@ void HighlightRun(ArticleView* view, const uint8_t* text, const uint8_t* run, in
   }
   plat::Colour oldText = plat::SetTextColour(view->dc, kBlue);
   plat::Colour oldBack = plat::SetBackColour(view->dc, kYellow);
-  DrawRun(view, run, length, x, y, w, line->height);
+  DrawRun(view, CurrentTextMode(), run, length, x, y, w, line->height);
   plat::SetBackColour(view->dc, oldBack);
   plat::SetTextColour(view->dc, oldText);
 }
@@ -227,6 +229,7 @@ void DrawTitleBanner(ArticleView* view) {
   plat::TextMetrics tm{};
   plat::GetTextMetrics(view->dc, &tm);
   const int32_t H = tm.height;
+  const TextMode mode = CurrentTextMode();
 
   struct Row {
     const uint8_t* text;
@@ -237,7 +240,7 @@ void DrawTitleBanner(ArticleView* view) {
   for (const TextSpan* span : {&title, &subtitle}) {
     if (!span->text) continue;
     int32_t w = view->width, count = static_cast<int32_t>(span->length);
-    MeasureRun(view->dc, span->text, &w, &count);
+    MeasureRun(view->dc, mode, span->text, &w, &count);
     lines[n++] = {span->text, count, w};
   }
   int32_t widest = lines[0].width > lines[1].width ? lines[0].width : lines[1].width;
@@ -273,8 +276,8 @@ void DrawTitleBanner(ArticleView* view) {
   int32_t top = r.top;
   for (int i = 0; i < n; ++i) {
     if (lines[i].length == 0) continue;
-    DrawRunColoured(view->dc, lines[i].text, lines[i].length, r.left + (inner - lines[i].width) / 2,
-                    top, lines[i].width, H, kRed, kYellow);
+    DrawRunColoured(view->dc, mode, lines[i].text, lines[i].length,
+                    r.left + (inner - lines[i].width) / 2, top, lines[i].width, H, kRed, kYellow);
     top += H;
   }
   if (kept) plat::SelectFont(view->dc, kept);

@@ -3,15 +3,16 @@
 #include "content/text_resource.h"
 #include "platform/base/message_box.h"
 #include "platform/window/window.h"
-#include "shell/services/bar.h"
-#include "shell/services/settings.h"
 #include "shell/state/app_globals.h"
+#include "shell/state/out_of_memory.h"
 #include "view/layout/layout.h"
 #include "view/layout/paint.h"
 
 namespace {
 
 constexpr int32_t kInitialLineCapacity = 100;
+
+NavigationHook g_hook = {nullptr};
 
 // A step field of the flags: only the values 2 and 4 select half pages.
 int32_t PageStep(const ArticleView* view, uint32_t mask, uint32_t shift) {
@@ -23,6 +24,12 @@ int32_t KeyPageStep(const ArticleView* view) { return PageStep(view, KeyPageStep
 int32_t TapPageStep(const ArticleView* view) { return PageStep(view, TapPageStepMask, TapPageStepShift); }
 
 }  // namespace
+
+void SetNavigationHook(const NavigationHook& hook) { g_hook = hook; }
+
+void TellArticleShown() {
+  if (g_hook.articleShown) g_hook.articleShown();
+}
 
 int ScrollView(ArticleView* view, int32_t delta, bool repaint, bool clamp) {
   if (!view) return ScrollNoView;
@@ -181,7 +188,7 @@ int GoToArticle(plat::PlatWindow* window, uint16_t n) {
     ReleaseText(&text);
   }
   RepaintArticleView(window, kPaintAll);
-  UpdateBookmarkCheck(kCheckSet);
+  TellArticleShown();
   return 0;
 }
 

@@ -16,6 +16,17 @@ constexpr uint32_t kPaintAll = 0x1FF;
 constexpr uint32_t kPaintView = 0x001;
 constexpr uint32_t kPaintErase = 0x100;
 
+// What the shell does when the view comes to show another article or a
+// match (its Bookmark check follows the article); set by the shell at
+// start-up. Without it nothing is told.
+struct NavigationHook {
+  void (*articleShown)();
+};
+void SetNavigationHook(const NavigationHook& hook);
+// Tells the shell through the hook that the view shows another article or
+// a match.
+void TellArticleShown();
+
 // What ScrollView did, when it did not repaint; after a repaint it gives
 // PaintView's result.
 enum ScrollResult : int {
