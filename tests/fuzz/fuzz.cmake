@@ -29,9 +29,11 @@ include(ExternalProject)
 
 set(TOVANEL_FUZZ_BIN ${CMAKE_BINARY_DIR}/fuzz)
 
+# Built by `make fuzz` alone: `make test` replays the targets without it.
 # BUILD_ALWAYS only re-runs the inner build tool, which does nothing when no
 # source changed; without it edits to the code under test would be missed.
 ExternalProject_Add(tovanel_fuzz
+  EXCLUDE_FROM_ALL TRUE
   SOURCE_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz/project
   BINARY_DIR ${TOVANEL_FUZZ_BIN}
   PREFIX ${TOVANEL_FUZZ_BIN}/ep
