@@ -9,6 +9,7 @@
 #include "codec/mapping/article_code.h"
 #include "content/article_text.h"
 #include "platform/base/memory.h"
+#include "platform/base/presentation_forms.h"
 #include "shell/state/out_of_memory.h"
 #include "view/fonts/article_view.h"
 #include "view/layout/layout.h"
@@ -18,6 +19,35 @@ namespace {
 constexpr uint8_t kStarKey = '*';
 constexpr uint8_t kAnyKey = '?';
 constexpr int32_t kHebrewLetters = 27;
+constexpr char16_t kFirstUnicodeLetter = 0x05D0;  // alef
+
+// Cantillation, the vowel points, dagesh, meteg, rafe, the shin and sin dots
+// and the upper and lower dots: the matcher skips them in the text, so a
+// pattern typed or pasted with them drops them.
+bool IsHebrewMark(char16_t u) {
+  return (u >= 0x0591 && u <= 0x05BD) || u == 0x05BF || u == 0x05C1 || u == 0x05C2 || u == 0x05C4 ||
+         u == 0x05C5 || u == 0x05C7;
+}
+
+// The pattern byte of one typed unit, or 0 when it is dropped. A letter
+// comes from the font's base (as the on-screen keyboard types it) or, in
+// every mode, from the Unicode Hebrew block (as a desktop keyboard or a
+// paste gives it); a presentation form stands for its letter; maqaf, sof
+// pasuq, geresh and gershayim are the punctuation the text stores for them.
+uint8_t PatternByte(char16_t u, int32_t base) {
+  if (const plat::HebrewDecomposition* form = plat::FindPresentationForm(u)) u = form->units[0];
+  if (u >= base && u < base + kHebrewLetters) return static_cast<uint8_t>(u - base + kFirstLetterCode);
+  if (u >= kFirstUnicodeLetter && u < kFirstUnicodeLetter + kHebrewLetters)
+    return static_cast<uint8_t>(u - kFirstUnicodeLetter + kFirstLetterCode);
+  if (IsHebrewMark(u)) return 0;
+  switch (u) {
+    case 0x05BE: return '-';   // maqaf
+    case 0x05C3: return ':';   // sof pasuq
+    case 0x05F3: return '\''; // geresh
+    case 0x05F4: return '"';   // gershayim
+    default: return static_cast<uint8_t>(u & 0xFF);
+  }
+}
 // Spans are read a window at a time, so that a search stops walking the
 // article at its hit.
 constexpr uint32_t kSpanWindow = 1;
@@ -101,15 +131,11 @@ ptrdiff_t NextCandidate(const KeyTable& table, const uint8_t* begin, ptrdiff_t s
 uint8_t SearchKey(uint8_t byte) { return Keys().keys[byte]; }
 
 void SetSearchPattern(const char16_t* typed, const TextMode& mode, uint8_t* pattern) {
-  const int32_t base = mode.asciiBase;
   int32_t n = 0;
-  for (int32_t i = 0; typed && typed[i] != 0 && i < kSearchPatternMax; ++i) {
-    const int32_t u = typed[i];
-    const auto byte = static_cast<uint8_t>(u >= base && u < base + kHebrewLetters
-                                               ? u - base + kFirstLetterCode
-                                               : u & 0xFF);
+  for (int32_t i = 0; typed && typed[i] != 0 && n < kSearchPatternMax; ++i) {
+    const uint8_t byte = PatternByte(typed[i], mode.asciiBase);
     // A run of spaces becomes its last space.
-    if (byte == ' ' && typed[i + 1] == u' ') continue;
+    if (byte == 0 || (byte == ' ' && typed[i + 1] == u' ')) continue;
     pattern[n++] = byte;
   }
   pattern[n] = 0;

@@ -24,9 +24,12 @@ constexpr int32_t kSearchPatternMax = 33;
 uint8_t SearchKey(uint8_t byte);
 
 // Stores the typed units in `pattern` (kSearchPatternMax + 1 bytes) as
-// ArticleCode bytes: the 27 Hebrew letters from `mode`'s asciiBase become
-// 97..123, any other unit keeps its low byte, and a run of spaces keeps
-// only its last one. At most kSearchPatternMax units; always terminated.
+// ArticleCode bytes: the 27 Hebrew letters from `mode`'s asciiBase, and in
+// every mode from the Unicode Hebrew block, become 97..123; a presentation
+// form is its letter; vowel points, dagesh, the dots, rafe and cantillation
+// are dropped; maqaf, sof pasuq, geresh and gershayim become - : ' and ";
+// any other unit keeps its low byte, and a run of spaces keeps only its last
+// one. At most kSearchPatternMax bytes; always terminated.
 void SetSearchPattern(const char16_t* typed, const TextMode& mode, uint8_t* pattern);
 
 // Looks for the pattern's `patternLength` bytes in begin..from, trying the

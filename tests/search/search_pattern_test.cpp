@@ -53,7 +53,7 @@ TEST_F(SearchTest, PatternMapsTheFontsLettersAndKeepsOneSpaceOfARun) {
   } cases[] = {
       {kAsciiBaseUnicode, u"\u05D0\u05D1\u05EA", "ab{"},         // alef, bet, tav
       {kAsciiBaseUnicode, u"\u05EB\u05CF", "\xEB\xCF"},          // just outside: low bytes
-      {kAsciiBaseUnicode, u"\u05B4x*?", "\xB4x*?"},              // a point typed is its low byte
+      {kAsciiBaseUnicode, u"\u05B4x*?", "x*?"},                  // a point typed is dropped
       {kAsciiBaseCodePage, u"\u00E0\u00FA\u00FB\u00DF", "a{\xFB\xDF"},
       {kAsciiBaseLatin, u"az{|", "az{|"},
       {kAsciiBaseLatin, u"a  b", "a b"},
@@ -74,10 +74,42 @@ TEST_F(SearchTest, PatternStopsAfterThirtyThreeUnits) {
   SetSearchPattern(typed.c_str(), latin, pattern_);
   EXPECT_EQ(Pattern(), std::string(kSearchPatternMax, 'k'));
   EXPECT_TRUE(GuardIntact()) << "nothing written past the terminator";
-  // A space dropped from a run still counts as a unit read.
+  // What is dropped (a space of a run, a point) takes no room.
   const std::u16string spaced = u"  " + std::u16string(32, u'b');
   SetSearchPattern(spaced.c_str(), latin, pattern_);
-  EXPECT_EQ(Pattern(), " " + std::string(31, 'b'));
+  EXPECT_EQ(Pattern(), " " + std::string(32, 'b'));
+  std::u16string pointed;
+  for (int i = 0; i < 40; ++i) pointed += u"\u05D1\u05B8";  // bet with qamats
+  SetSearchPattern(pointed.c_str(), TextMode{kAsciiBaseUnicode, false}, pattern_);
+  EXPECT_EQ(Pattern(), std::string(kSearchPatternMax, 'b'));
+  EXPECT_TRUE(GuardIntact());
+}
+
+// Words as Hebrew readers type or paste them: with their points, maqaf and
+// sof pasuq, in presentation forms, or from a desktop keyboard while the
+// face is a code-page one. Each is stored as the bare letters (and the
+// punctuation the text stores) that the matcher compares.
+TEST_F(SearchTest, PatternIsFoundHoweverItWasTyped) {
+  struct Case {
+    const char* what;
+    int32_t base;
+    std::u16string typed;
+    std::string bytes;
+  } cases[] = {
+      {"pointed", kAsciiBaseUnicode, u"\u05E0\u05B4\u05D9\u05E0\u05B0\u05D5\u05B5\u05D4", "qjqfe"},
+      {"shin dot, holam, dagesh", kAsciiBaseUnicode, u"\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD", "zmfn"},
+      {"cantillation and meteg", kAsciiBaseUnicode, u"\u05D0\u0591\u05BD\u05D1\u05AF", "ab"},
+      {"maqaf and sof pasuq", kAsciiBaseUnicode, u"\u05D1\u05BE\u05D0\u05C3", "b-a:"},
+      {"geresh and gershayim", kAsciiBaseUnicode, u"\u05D0\u05F3\u05D1\u05F4", "a'b\""},
+      {"presentation forms", kAsciiBaseUnicode, u"\uFB2A\uFB35\uFB4B\uFB31", "zffb"},
+      {"Unicode letters, code-page face", kAsciiBaseCodePage, u"\u05E0\u05D9\u05E0\u05D5\u05D4", "qjqfe"},
+      {"Unicode letters, Latin face", kAsciiBaseLatin, u"\u05E0\u05D9\u05E0\u05D5\u05D4", "qjqfe"},
+      {"pointed, code-page face", kAsciiBaseCodePage, u"\u05D1\u05BC\u05B0", "b"},
+  };
+  for (const Case& c : cases) {
+    SetSearchPattern(c.typed.c_str(), TextMode{c.base, false}, pattern_);
+    EXPECT_EQ(Pattern(), c.bytes) << c.what;
+  }
 }
 
 // One record's text, its reading-order pattern and the reading-order text of
