@@ -57,8 +57,11 @@ void LowerInputPanel() {
 void OnInitDialog(plat::PlatWindow* dialog) {
   const auto length = static_cast<int32_t>(
       strnlen(reinterpret_cast<const char*>(g_app.searchString), kSearchStringBytes - 1));
-  char16_t* typed =
-      ConvertArticleText(g_app.searchString, length, CurrentTextMode(), nullptr, nullptr);
+  // The box shows the pattern as it is stored, whatever Reverse says: OK
+  // stores what the box shows, so that opening and OK change nothing.
+  TextMode shown = CurrentTextMode();
+  shown.reverse = false;
+  char16_t* typed = ConvertArticleText(g_app.searchString, length, shown, nullptr, nullptr);
   if (!plat::DialogUnits(dialog, &g_search.baseX, &g_search.baseY)) {
     const uint32_t units = plat::DialogBaseUnits();
     g_search.baseX = plat::LowWord(units);

@@ -239,6 +239,21 @@ TEST_F(SearchDialogTest, OkShowsTheMatchInTheArticleHoldingIt) {
   EXPECT_EQ(v->topLine, std::min<int32_t>(row, v->lastPageStart)) << "the match's line on top";
 }
 
+// With Reverse on, the box shows the stored pattern as it is, and OK keeps
+// it: open and OK twice find the word both times.
+TEST_F(SearchDialogTest, WithReverseOpenAndOkKeepThePattern) {
+  g_app.displayFlags |= FlagReverse;
+  std::strcpy(reinterpret_cast<char*>(g_app.searchString), "j{oa");  // אמתי, display order
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const intptr_t r = Run({[](plat::Window w) { EXPECT_EQ(EditText(w), u"\u05D9\u05EA\u05DE\u05D0"); },
+                            PressEnter, LetOkRun});
+    EXPECT_EQ(r, plat::CommandOk);
+    EXPECT_TRUE(plat::TakeShownMessages().empty()) << "found";
+    EXPECT_STREQ(reinterpret_cast<const char*>(g_app.searchString), "j{oa");
+  }
+}
+
 TEST_F(SearchDialogTest, AWordFoundNowhereKeepsTheDialogWithItsTextSelected) {
   const intptr_t r = Run({
       [](plat::Window) { plat::InputText(u"אוטובוס"); },
