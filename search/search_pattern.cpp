@@ -12,6 +12,7 @@
 #include "platform/base/presentation_forms.h"
 #include "shell/state/out_of_memory.h"
 #include "view/fonts/article_view.h"
+#include "view/fonts/font_cache.h"
 #include "view/layout/layout.h"
 
 namespace {
@@ -19,7 +20,6 @@ namespace {
 constexpr uint8_t kStarKey = '*';
 constexpr uint8_t kAnyKey = '?';
 constexpr int32_t kHebrewLetters = 27;
-constexpr char16_t kFirstUnicodeLetter = 0x05D0;  // alef
 
 // Cantillation, the vowel points, dagesh, meteg, rafe, the shin and sin dots
 // and the upper and lower dots: the matcher skips them in the text, so a
@@ -37,13 +37,13 @@ bool IsHebrewMark(char16_t u) {
 uint8_t PatternByte(char16_t u, int32_t base) {
   if (const plat::HebrewDecomposition* form = plat::FindPresentationForm(u)) u = form->units[0];
   if (u >= base && u < base + kHebrewLetters) return static_cast<uint8_t>(u - base + kFirstLetterCode);
-  if (u >= kFirstUnicodeLetter && u < kFirstUnicodeLetter + kHebrewLetters)
-    return static_cast<uint8_t>(u - kFirstUnicodeLetter + kFirstLetterCode);
+  if (u >= kAsciiBaseUnicode && u < kAsciiBaseUnicode + kHebrewLetters)
+    return static_cast<uint8_t>(u - kAsciiBaseUnicode + kFirstLetterCode);
   if (IsHebrewMark(u)) return 0;
   switch (u) {
-    case 0x05BE: return '-';   // maqaf
-    case 0x05C3: return ':';   // sof pasuq
-    case 0x05F3: return '\''; // geresh
+    case kMaqaf: return kMaqafCode;
+    case kSofPasuq: return kSofPasuqCode;
+    case 0x05F3: return '\'';  // geresh
     case 0x05F4: return '"';   // gershayim
     default: return static_cast<uint8_t>(u & 0xFF);
   }

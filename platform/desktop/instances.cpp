@@ -444,7 +444,6 @@ constexpr LoopSource kInstanceSource{ServeInstances, WaitForInstances, Instances
 using namespace wm;
 
 void SetInstanceTimings(const InstanceTimings& timings) { g_timings = timings; }
-InstanceTimings CurrentInstanceTimings() { return g_timings; }
 
 ClaimResult ClaimInstanceName(const char16_t* className, const char16_t* title) {
   std::u16string key;
@@ -659,9 +658,8 @@ bool FindOtherInstance(const char16_t* className, const char16_t* title, OtherIn
   return Look(className, title, 0, out) == InstanceFound;
 }
 
-InstanceLookup LookForOtherInstance(const char16_t* className, const char16_t* title, int32_t patienceMs,
-                                    OtherInstance* out) {
-  return Look(className, title, std::max(patienceMs, 0), out);
+InstanceLookup LookForOtherInstance(const char16_t* className, const char16_t* title, OtherInstance* out) {
+  return Look(className, title, std::max(g_timings.patienceMs, 0), out);
 }
 
 bool QueryOtherFront(const OtherInstance& other, OtherFront* state) {

@@ -14,7 +14,7 @@
 // thread: requests become posted messages or are answered at once. Each
 // connection carries one request and its reply. A connection from another
 // user, or one that sends anything but one well-formed request, or that has
-// not sent it within kInstanceStallMs, is closed without a reply; at most
+// not sent it within the stall time (InstanceTimings), is closed without a reply; at most
 // kInstanceMaxConnections are kept open at once and further ones are closed.
 //
 // Wire format, little-endian, one request then one reply per connection:
@@ -79,7 +79,7 @@ enum OtherFront : uint32_t {
 // Every call below fails when the other copy does not answer as expected,
 // has gone, or was replaced by a new process. A copy that is busy (its
 // socket takes no connection, or gives no answer) is asked again until
-// kInstancePatienceMs have passed. No screen is needed.
+// the patience (InstanceTimings) has passed. No screen is needed.
 
 // A copy (not this process) publishing a window of this class and title.
 // Both are required; an empty title is a title. True with `out` filled when
@@ -87,11 +87,11 @@ enum OtherFront : uint32_t {
 bool FindOtherInstance(const char16_t* className, const char16_t* title, OtherInstance* out);
 
 // The same, told apart from a copy that is there but does not get through:
-// its socket is taken but every attempt within `patienceMs` went unanswered,
-// was turned away, or was answered wrongly. A busy copy is never "none".
+// its socket is taken but every attempt within the patience went
+// unanswered, was turned away, or was answered wrongly. A busy copy is
+// never "none".
 enum InstanceLookup { InstanceNone, InstanceFound, InstanceBusy };
-InstanceLookup LookForOtherInstance(const char16_t* className, const char16_t* title, int32_t patienceMs,
-                                    OtherInstance* out);
+InstanceLookup LookForOtherInstance(const char16_t* className, const char16_t* title, OtherInstance* out);
 bool QueryOtherFront(const OtherInstance& other, OtherFront* state);
 // True when the other copy activated its window (or the dialog over it).
 bool BringOtherToFront(const OtherInstance& other);
@@ -112,19 +112,15 @@ constexpr uint32_t kInstanceMagic = 0x4C4E5654;  // "TVNL"
 constexpr uint16_t kInstanceVersion = 1;
 constexpr std::size_t kInstanceRequestSize = 16;
 constexpr std::size_t kInstanceReplySize = 16;
-constexpr int32_t kInstanceTimeoutMs = 2000;   // one attempt
-constexpr int32_t kInstancePatienceMs = 5000;  // all attempts at a busy copy
-constexpr int32_t kInstanceStallMs = 1000;
-// The three waits as one record: the values above, or shorter ones a test
-// sets so that it need not sit through a user's patience.
+// The waits of the exchange: a user's patience, or shorter ones a test sets
+// so that it need not sit through it.
 struct InstanceTimings {
   int32_t timeoutMs;   // one attempt
   int32_t patienceMs;  // all attempts at a busy copy
   int32_t stallMs;     // a connection that has not sent its request
 };
-constexpr InstanceTimings kInstanceTimings = {kInstanceTimeoutMs, kInstancePatienceMs, kInstanceStallMs};
+constexpr InstanceTimings kInstanceTimings = {2000, 5000, 1000};
 void SetInstanceTimings(const InstanceTimings& timings);
-InstanceTimings CurrentInstanceTimings();
 constexpr int32_t kInstanceMaxConnections = 8;
 constexpr std::size_t kInstanceMaxTitle = 1024;  // UTF-16 units
 

@@ -50,8 +50,7 @@ bool g_otherCopyBusy = false;
 plat::InstanceLookup HandOverToOtherCopy() {
   plat::OtherInstance other;
   const plat::InstanceLookup found =
-      plat::LookForOtherInstance(kMainWindowClass, kMainWindowClass, plat::CurrentInstanceTimings().patienceMs,
-                                  &other);
+      plat::LookForOtherInstance(kMainWindowClass, kMainWindowClass, &other);
   if (found != plat::InstanceFound) return found;
   plat::OtherFront front = plat::OtherBehind;
   if (!plat::QueryOtherFront(other, &front)) return plat::InstanceBusy;  // it runs, but does not answer

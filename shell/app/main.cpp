@@ -84,8 +84,7 @@ const char kHelp[] =
 int CloseRunningReader() {
   plat::OtherInstance other;
   const plat::InstanceLookup found =
-      plat::LookForOtherInstance(kMainWindowClass, kMainWindowClass, plat::CurrentInstanceTimings().patienceMs,
-                                  &other);
+      plat::LookForOtherInstance(kMainWindowClass, kMainWindowClass, &other);
   if (found == plat::InstanceNone) {
     std::fprintf(stderr, "tovanel: no running reader was found\n");
     return 1;
