@@ -34,20 +34,6 @@ struct SearchDialogState {
 };
 SearchDialogState g_search;
 
-// Shows the match ending at `offset` (its last byte) of `length` bytes in
-// the view: its line on top as far as the last page allows, highlighted,
-// with the title banner.
-int ShowMatch(ArticleView* view, uint16_t offset, int32_t length) {
-  ScrollToTextOffset(view, offset);
-  RepaintArticleView(g_app.mainWindow, kPaintAll);
-  view->hitStart = static_cast<uint16_t>(offset - length + 1);
-  view->hitEnd = static_cast<uint16_t>(offset + 1);
-  PaintView(view, true);
-  TellArticleShown();
-  DrawTitleBanner(view);
-  return 1;
-}
-
 // Lowers the input panel and its button, as the dialog closes.
 void LowerInputPanel() {
   plat::ShowInputPanel(false);
@@ -112,6 +98,17 @@ void OnActivate(uintptr_t wParam) {
 
 }  // namespace
 
+int ShowSearchHit(ArticleView* view, uint16_t lastByte, int32_t length) {
+  ScrollToTextOffset(view, lastByte);
+  // The hit is set before the page is drawn, so that it is drawn once.
+  view->hitStart = static_cast<uint16_t>(lastByte - length + 1);
+  view->hitEnd = static_cast<uint16_t>(lastByte + 1);
+  RepaintArticleView(g_app.mainWindow, kPaintAll);
+  TellArticleShown();
+  DrawTitleBanner(view);
+  return 1;
+}
+
 int SearchAgain(plat::PlatWindow* owner, const uint8_t* pattern) {
   if (pattern[0] == 0) return 0;
   ArticleView* view = g_app.view;
@@ -120,7 +117,7 @@ int SearchAgain(plat::PlatWindow* owner, const uint8_t* pattern) {
   int32_t length = 0;
   if (view->text.bytes) {
     if (const uint16_t r = SearchArticle(view->text, pattern, SearchStartOffset(view), &length))
-      return ShowMatch(view, r, length);
+      return ShowSearchHit(view, r, length);
   }
   const uint16_t current = g_app.currentArticle;
   for (uint16_t i = NeighbourArticle(current, 1); i != current; i = NeighbourArticle(i, 1)) {
@@ -134,11 +131,11 @@ int SearchAgain(plat::PlatWindow* owner, const uint8_t* pattern) {
     SelectArticle(i);
     // The view takes the text over (or releases it when it cannot).
     if (LayoutArticle(view, text, true) != LayoutDone) return 0;
-    return ShowMatch(view, r, length);
+    return ShowSearchHit(view, r, length);
   }
   if (view->text.bytes) {
     if (const uint16_t r = SearchArticle(view->text, pattern, 0, &length))
-      return ShowMatch(view, r, length);
+      return ShowSearchHit(view, r, length);
   }
   plat::ShowMessageBox(owner, u"Not Found!", u"Tovanel (Vowels)", plat::MsgBoxOk);
   return 0;

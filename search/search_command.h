@@ -8,6 +8,7 @@
 namespace plat {
 struct PlatWindow;
 }
+struct ArticleView;
 
 constexpr uint16_t kSearchDialogId = 115;
 constexpr uint16_t kSearchEditId = 1013;
@@ -26,6 +27,10 @@ extern const char kKeyboardLetters[];  // ArticleCode of positions 1..27
 // page on, then in the following articles and the current one from its
 // start. 1 when a match was found and shown. `owner` owns "Not Found!".
 int SearchAgain(plat::PlatWindow* owner, const uint8_t* pattern);
+// Shows the hit whose last byte is at `lastByte`, `length` bytes long: its
+// line on top as far as the last page allows, highlighted, with the title
+// banner; the next search goes on below it. Returns 1.
+int ShowSearchHit(ArticleView* view, uint16_t lastByte, int32_t length);
 void OpenSearchDialog();
 intptr_t SearchDialogProc(plat::PlatWindow* dialog, uint32_t message, uintptr_t wParam,
                           intptr_t lParam);

@@ -14,6 +14,7 @@
 #include "view/fonts/article_view.h"
 #include "view/fonts/font_cache.h"
 #include "view/layout/layout.h"
+#include "view/layout/paint.h"
 
 namespace {
 
@@ -29,23 +30,32 @@ bool IsHebrewMark(char16_t u) {
          u == 0x05C5 || u == 0x05C7;
 }
 
-// The pattern byte of one typed unit, or 0 when it is dropped. A letter
-// comes from the font's base (as the on-screen keyboard types it) or, in
-// every mode, from the Unicode Hebrew block (as a desktop keyboard or a
-// paste gives it); a presentation form stands for its letter; maqaf, sof
-// pasuq, geresh and gershayim are the punctuation the text stores for them.
-uint8_t PatternByte(char16_t u, int32_t base) {
+// What no article holds: refused in the box, dropped from a pattern, never
+// taken for a letter by its low byte.
+constexpr int32_t kRefused = -1;
+
+// Printable ASCII that is neither a letter of the Latin-typed base nor one
+// of the letter codes 65..90 (the forms with dagesh): the punctuation, the
+// digits and the wildcards the text and the matcher know by their bytes.
+bool IsPlainPunctuation(char16_t u) { return (u >= 0x20 && u <= 0x40) || (u >= 0x5B && u <= 0x60); }
+
+// The pattern byte of one typed unit, 0 when it is dropped, or kRefused. A
+// letter comes from the font's base (as the on-screen keyboard types it)
+// or, in every mode, from the Unicode Hebrew block (as a desktop keyboard
+// or a paste gives it); a presentation form stands for its letter; maqaf,
+// sof pasuq, geresh and gershayim are the punctuation the text stores.
+int32_t PatternByte(char16_t u, int32_t base) {
   if (const plat::HebrewDecomposition* form = plat::FindPresentationForm(u)) u = form->units[0];
-  if (u >= base && u < base + kHebrewLetters) return static_cast<uint8_t>(u - base + kFirstLetterCode);
+  if (u >= base && u < base + kHebrewLetters) return u - base + kFirstLetterCode;
   if (u >= kAsciiBaseUnicode && u < kAsciiBaseUnicode + kHebrewLetters)
-    return static_cast<uint8_t>(u - kAsciiBaseUnicode + kFirstLetterCode);
+    return u - kAsciiBaseUnicode + kFirstLetterCode;
   if (IsHebrewMark(u)) return 0;
   switch (u) {
     case kMaqaf: return kMaqafCode;
     case kSofPasuq: return kSofPasuqCode;
     case 0x05F3: return '\'';  // geresh
     case 0x05F4: return '"';   // gershayim
-    default: return static_cast<uint8_t>(u & 0xFF);
+    default: return IsPlainPunctuation(u) ? u : kRefused;
   }
 }
 // Spans are read a window at a time, so that a search stops walking the
@@ -130,13 +140,21 @@ ptrdiff_t NextCandidate(const KeyTable& table, const uint8_t* begin, ptrdiff_t s
 
 uint8_t SearchKey(uint8_t byte) { return Keys().keys[byte]; }
 
+char16_t SearchBoxUnit(char16_t unit, const TextMode& mode) {
+  const int32_t byte = PatternByte(unit, mode.asciiBase);
+  if (byte == kRefused) return kRefusedUnit;
+  if (byte >= kFirstLetterCode && byte <= kLastLetterCode)
+    return static_cast<char16_t>(byte - kFirstLetterCode + mode.asciiBase);
+  return static_cast<char16_t>(byte);
+}
+
 void SetSearchPattern(const char16_t* typed, const TextMode& mode, uint8_t* pattern) {
   int32_t n = 0;
   for (int32_t i = 0; typed && typed[i] != 0 && n < kSearchPatternMax; ++i) {
-    const uint8_t byte = PatternByte(typed[i], mode.asciiBase);
+    const int32_t byte = PatternByte(typed[i], mode.asciiBase);
     // A run of spaces becomes its last space.
-    if (byte == 0 || (byte == ' ' && typed[i + 1] == u' ')) continue;
-    pattern[n++] = byte;
+    if (byte <= 0 || (byte == ' ' && typed[i + 1] == u' ')) continue;
+    pattern[n++] = static_cast<uint8_t>(byte);
   }
   pattern[n] = 0;
 }
@@ -234,7 +252,7 @@ uint16_t SearchArticle(const TextBuffer& text, const uint8_t* pattern, uint16_t 
   return static_cast<uint16_t>(hit - text.bytes);
 }
 
-uint16_t SearchStartOffset(const ArticleView* view) {
+uint16_t SearchStartOffset(ArticleView* view) {
   if (!view || !view->lines) return 0;
   // The first line drawn at topLine, as the page is painted: past an
   // empty line after a record comes the next record's line.
@@ -243,19 +261,14 @@ uint16_t SearchStartOffset(const ArticleView* view) {
   const LineRecord* line = FirstLineFrom(view, topLine);
   if (line->style == 0) return 0;
 
-  const uint32_t a = line->textOffset;
-  const uint32_t n = line->length;
+  // A hit that has left the page is not where the user reads: the page is.
   const bool noHit = view->hitStart == 0 && view->hitEnd == 0;
-  const bool hitOnLine = view->hitEnd >= a && view->hitEnd <= a + n;
-  if (noHit || (!hitOnLine && view->topLine < view->lastPageStart))
-    return static_cast<uint16_t>(a + n - 1);
-  if (view->hitStart == a) {
-    const LineRecord* next = line + 1;
-    return next->style != 0 ? static_cast<uint16_t>(next->textOffset + next->length) : 0;
-  }
-  // A hit that opens its record's text has nothing of its record below it:
-  // the byte before it is the record's header, from which the record would
-  // be searched whole again and the same hit found. Go on at the next record.
+  if (noHit || view->hitEnd <= view->hitStart || !PageHolds(view, view->hitStart, view->hitEnd - 1u))
+    return static_cast<uint16_t>(line->textOffset + line->length - 1);
+  // Below the hit, so that the next one never starts inside it. A hit that
+  // opens its record's text has nothing of its record below it: the byte
+  // before it is the record's header, from which the record would be
+  // searched whole again and the same hit found. Go on at the next record.
   ParagraphRecord r{};
   const uint32_t size = view->text.length;
   for (uint32_t offset = 0; view->text.bytes && ReadRecord(view->text.bytes, size, offset, &r);

@@ -28,9 +28,17 @@ uint8_t SearchKey(uint8_t byte);
 // every mode from the Unicode Hebrew block, become 97..123; a presentation
 // form is its letter; vowel points, dagesh, the dots, rafe and cantillation
 // are dropped; maqaf, sof pasuq, geresh and gershayim become - : ' and ";
-// any other unit keeps its low byte, and a run of spaces keeps only its last
-// one. At most kSearchPatternMax bytes; always terminated.
+// printable ASCII outside the letters keeps its byte; what no article holds
+// (a Latin letter outside the Latin-typed base, say) is dropped, never taken
+// for a letter. A run of spaces keeps only its last one. At most
+// kSearchPatternMax bytes; always terminated.
 void SetSearchPattern(const char16_t* typed, const TextMode& mode, uint8_t* pattern);
+
+// What the search box takes for one typed or pasted unit: the unit it shows
+// (a letter as `mode`'s font has it, the punctuation the text stores), 0 for
+// a mark the search ignores, or kRefusedUnit for what no article holds.
+constexpr char16_t kRefusedUnit = 0xFFFF;
+char16_t SearchBoxUnit(char16_t unit, const TextMode& mode);
 
 // Looks for the pattern's `patternLength` bytes in begin..from, trying the
 // match that ends at `from` first and going down. Returns the match's last
@@ -51,9 +59,8 @@ const uint8_t* MatchBackward(const uint8_t* begin, const uint8_t* pattern, int32
 uint16_t SearchArticle(const TextBuffer& text, const uint8_t* pattern, uint16_t startOffset,
                        int32_t* lengthOut);
 
-// Where the next search in `view` starts. With the current hit on the
-// first visible line, or the view on its last page: just below the hit, or
-// at the end of the line after the first one when the hit opens the first
-// line (0, the article's start, when there is none). Otherwise, and without
-// a hit: the first visible line's last byte. 0 without a view or lines.
-uint16_t SearchStartOffset(const ArticleView* view);
+// Where the next search in `view` starts: just below the current hit while
+// any of it is on the page on screen (at the next record when the hit opens
+// its record's text); otherwise, and without a hit, at the last byte of the
+// page's first line. 0 without a view or lines.
+uint16_t SearchStartOffset(ArticleView* view);

@@ -52,10 +52,12 @@ TEST_F(SearchTest, PatternMapsTheFontsLettersAndKeepsOneSpaceOfARun) {
     std::string bytes;
   } cases[] = {
       {kAsciiBaseUnicode, u"\u05D0\u05D1\u05EA", "ab{"},         // alef, bet, tav
-      {kAsciiBaseUnicode, u"\u05EB\u05CF", "\xEB\xCF"},          // just outside: low bytes
-      {kAsciiBaseUnicode, u"\u05B4x*?", "x*?"},                  // a point typed is dropped
-      {kAsciiBaseCodePage, u"\u00E0\u00FA\u00FB\u00DF", "a{\xFB\xDF"},
-      {kAsciiBaseLatin, u"az{|", "az{|"},
+      {kAsciiBaseUnicode, u"\u05EB\u05CF", ""},                  // just outside: refused
+      {kAsciiBaseUnicode, u"\u05B4x*?", "*?"},                   // a point dropped, a Latin letter refused
+      {kAsciiBaseUnicode, u"A\u00F2Z", ""},                      // not taken for a letter by its low byte
+      {kAsciiBaseCodePage, u"\u00E0\u00FA\u00FB\u00DF", "a{"},
+      {kAsciiBaseLatin, u"az{|", "az{"},
+      {kAsciiBaseLatin, u"1-2:3", "1-2:3"},
       {kAsciiBaseLatin, u"a  b", "a b"},
       {kAsciiBaseLatin, u"   a   b ", " a b "},
       {kAsciiBaseLatin, u" ", " "},
@@ -110,6 +112,35 @@ TEST_F(SearchTest, PatternIsFoundHoweverItWasTyped) {
     SetSearchPattern(c.typed.c_str(), TextMode{c.base, false}, pattern_);
     EXPECT_EQ(Pattern(), c.bytes) << c.what;
   }
+}
+
+// What the box takes as each unit is typed or pasted: the letter as the
+// face has it, nothing for a mark, and a refusal for what no article holds.
+TEST_F(SearchTest, TheBoxShowsLettersInTheFacesBaseAndRefusesTheRest) {
+  struct Case {
+    int32_t base;
+    char16_t typed, shown;
+  } cases[] = {
+      {kAsciiBaseUnicode, u'\u05E0', u'\u05E0'},   // nun
+      {kAsciiBaseCodePage, u'\u05E0', u'\u00F0'},  // a desktop keyboard's nun in a code-page face
+      {kAsciiBaseLatin, u'\u05E0', u'q'},
+      {kAsciiBaseUnicode, u'\uFB35', u'\u05D5'},   // vav with dagesh: its letter
+      {kAsciiBaseCodePage, u'\u00F2', u'\u00F2'},  // ayin as the face types it
+      {kAsciiBaseUnicode, u'\u05B4', 0},            // hiriq: dropped
+      {kAsciiBaseUnicode, u'\u0591', 0},            // a cantillation mark: dropped
+      {kAsciiBaseUnicode, u'\u05BE', u'-'},         // maqaf
+      {kAsciiBaseUnicode, u'\u05C3', u':'},         // sof pasuq
+      {kAsciiBaseUnicode, u'*', u'*'},
+      {kAsciiBaseLatin, u'?', u'?'},
+      {kAsciiBaseUnicode, u'x', kRefusedUnit},
+      {kAsciiBaseCodePage, u'A', kRefusedUnit},      // 65 is a letter's code: never by its byte
+      {kAsciiBaseUnicode, u'\u00F2', kRefusedUnit},  // ayin's code-page byte in a Unicode face
+      {kAsciiBaseLatin, u'\u00E0', kRefusedUnit},
+      {kAsciiBaseLatin, u'|', kRefusedUnit},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SearchBoxUnit(c.typed, TextMode{c.base, false}), c.shown)
+        << c.base << " " << static_cast<int>(c.typed);
 }
 
 // One record's text, its reading-order pattern and the reading-order text of
@@ -334,33 +365,31 @@ class SearchStartTest : public view_test::ViewFixture {
   int blank_ = -1;
 };
 
-TEST_F(SearchStartTest, StartsAtTheFirstLineOrNextToTheHit) {
-  const int last = view_->lineCount - 1;
-  const int32_t pastLastPage = blank_ + 2;
+// The page holds two lines. The next search goes on just below a hit that is
+// on the page, and from the page's first line when the hit has left it.
+TEST_F(SearchStartTest, StartsBelowAHitOnThePageOrAtThePagesFirstLine) {
+  view_->height = view_->lines[0].height + view_->lines[1].height;
+  view_->lastPageStart = static_cast<uint16_t>(blank_ + 2);
+  const int32_t secondRecord = blank_ + 2;  // its first line's visual line
   struct Case {
     const char* what;
-    int32_t topLine, lastPageStart, hitStart, hitEnd, expected;
+    int32_t topLine, hitStart, hitEnd, expected;
   } cases[] = {
-      {"hit below the page: the first line's end", 0, pastLastPage, A(1), A(1) + 1, EndOf(0) - 1},
-      {"hit on the first line: before it", 0, pastLastPage, A(0) + 1, A(0) + 2, A(0)},
-      {"hit ending where the line ends", 0, pastLastPage, EndOf(0) - 1, EndOf(0), EndOf(0) - 2},
-      {"hit opening the first line: the next line's end", 0, pastLastPage, A(0), A(0) + 1, EndOf(1)},
-      {"on the empty line: the next record's line", blank_ + 1, pastLastPage, A(0), A(0) + 1,
-       EndOf(blank_ + 1) - 1},
-      {"last page: before the hit wherever it is", blank_ + 2, blank_ + 2, A(0), A(0) + 1,
-       A(0) - 1},
-      {"hit opening the last line", last + 1, last + 1, A(last), A(last) + 1, 0},
+      {"no hit: the first line's end", 0, 0, 0, EndOf(0) - 1},
+      {"hit on the first line: just below it", 0, A(0) + 1, A(0) + 2, A(0)},
+      {"hit ending where the line ends", 0, EndOf(0) - 1, EndOf(0), EndOf(0) - 2},
+      {"hit opening the first line: below it, never inside", 0, A(0), A(0) + 1, A(0) - 1},
+      {"hit on the page's second line", 0, A(1) + 1, A(1) + 2, A(1)},
+      {"hit below the page: the first line's end", 0, A(blank_ + 1), A(blank_ + 1) + 1, EndOf(0) - 1},
+      {"hit above the page: the first line's end", secondRecord, A(0), A(0) + 1, EndOf(blank_ + 1) - 1},
+      {"on the empty line: the next record's line", blank_ + 1, A(0), A(0) + 1, EndOf(blank_ + 1) - 1},
       // The first record's last line in reading order opens its text; its
       // first line ends at the record's terminating 0.
-      {"hit opening its record's text: the next record", blank_ + 2, blank_ + 2, A(blank_),
-       A(blank_) + 1, EndOf(0) + 1},
-      {"no hit", 0, pastLastPage, 0, 0, EndOf(0) - 1},
-      {"no hit, last page", blank_ + 2, blank_ + 2, 0, 0, EndOf(blank_ + 1) - 1},
-      {"topLine past the end: the last page", 200, blank_ + 2, 0, 0, EndOf(blank_ + 1) - 1},
+      {"hit opening its record's text: the next record", blank_, A(blank_), A(blank_) + 1, EndOf(0) + 1},
+      {"topLine past the end: the last page", 200, 0, 0, EndOf(blank_ + 1) - 1},
   };
   for (const Case& c : cases) {
     view_->topLine = static_cast<uint16_t>(c.topLine);
-    view_->lastPageStart = static_cast<uint16_t>(c.lastPageStart);
     view_->hitStart = static_cast<uint16_t>(c.hitStart);
     view_->hitEnd = static_cast<uint16_t>(c.hitEnd);
     EXPECT_EQ(SearchStartOffset(view_), c.expected) << c.what;

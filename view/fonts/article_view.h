@@ -47,6 +47,7 @@ struct ArticleView {
   plat::DeviceContext* dc;
   TextBuffer text;    // owned; bytes == nullptr before the first article
   int32_t linesDrawn;
+  uint32_t paints;    // pages drawn so far, for tests and benchmarks
   FontChoice font;
   FontCacheEntry* fontCache;  // newest first
   WidthTable* widthTable;     // of the font selected last

@@ -119,6 +119,7 @@ void DrawTextLine(ArticleView* view, const TextMode& mode, const LineRecord* lin
 
 int PaintView(ArticleView* view, bool erase) {
   if (!Paintable(view)) return -1;
+  ++view->paints;
   view->linesDrawn = 0;
   PageStart page = FindPageStart(view);
   plat::Colour savedColour = plat::GetTextColour(view->dc);
@@ -144,6 +145,17 @@ int PaintView(ArticleView* view, bool erase) {
   plat::SetTextColour(view->dc, savedColour);
   if (view->hitStart || view->hitEnd) return PaintHitHighlight(view);
   return 0;
+}
+
+bool PageHolds(ArticleView* view, uint32_t first, uint32_t last) {
+  if (!Paintable(view)) return false;
+  PageStart page = FindPageStart(view);
+  for (const LineRecord* line = page.line; line->style != 0; ++line) {
+    if (page.remaining < line->height) break;
+    if (!StyleSeparator(line->style) && LineHolds(view, line, first, last)) return true;
+    Advance(page, line);
+  }
+  return false;
 }
 
 int PaintHitHighlight(ArticleView* view) {

@@ -9,6 +9,10 @@
 // the highlight's result.
 int PaintView(ArticleView* view, bool erase);
 
+// Whether a line of the page from topLine, as PaintView draws it, holds
+// any of the bytes first..last.
+bool PageHolds(ArticleView* view, uint32_t first, uint32_t last);
+
 // Draws the hit from hitStart to hitEnd in blue on yellow over the page.
 int PaintHitHighlight(ArticleView* view);
 
