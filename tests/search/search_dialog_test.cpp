@@ -21,6 +21,8 @@
 #include "tests/common/golden.h"
 #include "tests/common/stepping_dialog.h"
 #include "tests/search/hit_line.h"
+#include "tests/search/source_text.h"
+#include "tools/pack/hebrew_encoder.h"
 #include "view/layout/layout.h"
 #include "view/navigation/navigation.h"
 
@@ -252,6 +254,52 @@ TEST_F(SearchDialogTest, WithReverseOpenAndOkKeepThePattern) {
     EXPECT_TRUE(plat::TakeShownMessages().empty()) << "found";
     EXPECT_STREQ(reinterpret_cast<const char*>(g_app.searchString), "j{oa");
   }
+}
+
+// Search Again draws the page once, and after End goes on from the last
+// page, not below a hit that has left the screen.
+TEST_F(SearchDialogTest, SearchAgainDrawsOnceAndGoesOnFromThePageOnScreen) {
+  std::strcpy(reinterpret_cast<char*>(g_app.searchString), "e");  // he
+  ArticleView* view = g_app.view;
+  uint32_t paints = view->paints;
+  ASSERT_EQ(SearchAgain(owner_, g_app.searchString), 1);
+  EXPECT_EQ(view->paints - paints, 1u) << "one paint for a hit";
+  ASSERT_EQ(g_app.currentArticle, kStartArticle);
+  ASSERT_LT(HitRow(view), view->lastPageStart) << "the first hit is above the last page";
+
+  view->topLine = view->lastPageStart;  // End
+  RepaintArticleView(owner_, kPaintAll);
+  const int32_t top = view->topLine;
+  paints = view->paints;
+  ASSERT_EQ(SearchAgain(owner_, g_app.searchString), 1);
+  EXPECT_EQ(view->paints - paints, 1u);
+  EXPECT_EQ(g_app.currentArticle, kStartArticle);
+  EXPECT_GE(HitRow(view), top) << "the hit is on the page the user reads";
+}
+
+// ו*ה from an article's top: Search Again stops at every hit an independent
+// matcher finds in the article's paragraphs, once each, none inside the
+// one before (the hanging verse numbers hold both letters).
+TEST_F(SearchDialogTest, SearchAgainStopsOnceAtEveryHitOfAnArticle) {
+  const ArticleView* view = g_app.view;
+  size_t expected = 0;
+  ParagraphRecord r{};
+  for (uint32_t o = 0; ReadRecord(view->text.bytes, view->text.length + 2, o, &r); o = r.next)
+    expected += CountStarPairs(Consonants(DecodeParagraph(view->text.bytes + r.textOffset, r.textLength)),
+                               "\u05D5", "\u05D4");
+  ASSERT_GT(expected, 50u);
+  std::strcpy(reinterpret_cast<char*>(g_app.searchString), "e*f");  // ו*ה, display order
+  size_t stops = 0;
+  int32_t lastStart = -1, lastEnd = -1;
+  while (SearchAgain(owner_, g_app.searchString) == 1 && g_app.currentArticle == kStartArticle &&
+         stops <= expected) {
+    ++stops;
+    EXPECT_TRUE(view->hitEnd <= lastStart || view->hitStart >= lastEnd)
+        << "hit " << stops << " at " << view->hitStart << " overlaps the one before";
+    lastStart = view->hitStart;
+    lastEnd = view->hitEnd;
+  }
+  EXPECT_EQ(stops, expected);
 }
 
 TEST_F(SearchDialogTest, AWordFoundNowhereKeepsTheDialogWithItsTextSelected) {

@@ -11,6 +11,7 @@
 #include "content/article_text.h"
 #include "content/text_resource.h"
 #include "platform/base/memory.h"
+#include "tests/search/source_text.h"
 #include "tests/view/view_fixture.h"
 #include "tools/pack/hebrew_encoder.h"
 
@@ -295,33 +296,6 @@ TEST_F(SearchTest, SearchGoesOnFromTheLastHitAndNeverAcrossRecords) {
   SetPatternBytes({'a', '?'});
   EXPECT_EQ(SearchArticle(joined, pattern_, 0, &length), 4);
   plat::MemFree(joined.bytes);
-}
-
-// Consonants of a reading-order paragraph: points and marks removed.
-std::string Consonants(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
-    if (n == 2) {
-      const unsigned cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
-      const bool punctuation = cp == 0x5BE || cp == 0x5C0 || cp == 0x5C3 || cp == 0x5C6;
-      if (cp >= 0x591 && cp <= 0x5C7 && !punctuation) {
-        i += n;
-        continue;
-      }
-    }
-    out.append(utf8, i, n);
-    i += n;
-  }
-  return out;
-}
-
-size_t CountIn(const std::string& haystack, const std::string& needle) {
-  size_t count = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size()))
-    ++count;
-  return count;
 }
 
 TEST_F(SearchTest, ShippedArticlesGiveEveryOccurrenceOfAWord) {
