@@ -15,8 +15,8 @@ namespace {
 constexpr uint8_t kHeading[kBookmarkHeadingSize] = {
     kBookmarkSectionId & 0xFF, kBookmarkSectionId >> 8, 0xC1, 0x01, 'j', 'i', 'y', 'u', 0};
 
-// The units before the list's zero; a stored list may hold a zero before
-// its counted end, and what lies after that is not part of the list.
+// The units before the list's zero (the settings leave none inside; a list
+// set in memory might).
 uint32_t LiveBookmarkCount() {
   if (!g_app.bookmarks) return 0;
   uint32_t n = 0;
@@ -34,10 +34,12 @@ bool FindArticleEntry(const ContentsText& contents, uint16_t number, ContentsEnt
 }
 
 // Writes the section into `out` (when given) and returns its size without
-// the end marker. Entries that would carry the section past the size limit
-// are left out.
-uint32_t WriteSection(const ContentsText& contents, uint8_t* out) {
+// the end marker; *entriesOut gets the number of entries. Entries that
+// would carry the section past `budget` bytes (its end marker included)
+// are left out; the list itself keeps them.
+uint32_t WriteSection(const ContentsText& contents, uint32_t budget, uint8_t* out, uint32_t* entriesOut) {
   uint32_t size = kBookmarkHeadingSize;
+  uint32_t entries = 0;
   if (out) std::memcpy(out, kHeading, kBookmarkHeadingSize);
   const uint32_t count = LiveBookmarkCount();
   for (uint32_t i = 0; i < count; ++i) {
@@ -45,7 +47,7 @@ uint32_t WriteSection(const ContentsText& contents, uint8_t* out) {
     ContentsEntryInfo entry{};
     if (!FindArticleEntry(contents, b, &entry)) continue;
     const uint32_t bytes = entry.length + kContentsEntryHeader + 1;
-    if (size + bytes + kContentsEndMarker > kMaxContentsText) break;
+    if (size + bytes + kContentsEndMarker > budget) break;
     if (out) {
       uint8_t* p = out + size;
       const auto id = static_cast<uint16_t>(b | ContentsArticle);
@@ -57,8 +59,10 @@ uint32_t WriteSection(const ContentsText& contents, uint8_t* out) {
       p[kContentsEntryHeader + entry.length] = 0;
     }
     size += bytes;
+    ++entries;
   }
   if (out) std::memset(out + size, 0, kContentsEndMarker);
+  *entriesOut = entries;
   return size;
 }
 
@@ -69,8 +73,6 @@ void AddBookmark() {
   for (uint32_t i = 0; i < count; ++i) {
     if (g_app.bookmarks[i] == g_app.currentArticle) return;
   }
-  // A full list cannot count one more.
-  if (count >= 0xFFFF) return;
   auto* list = static_cast<uint16_t*>(plat::MemAlloc((count + 2) * sizeof(uint16_t)));
   if (!list) return;
   if (count) std::memcpy(list, g_app.bookmarks, count * sizeof(uint16_t));
@@ -78,7 +80,8 @@ void AddBookmark() {
   list[count + 1] = 0;
   plat::MemFree(g_app.bookmarks);
   g_app.bookmarks = list;
-  g_app.bookmarkCount = static_cast<uint16_t>(count + 1);
+  g_app.bookmarkCount = count + 1;
+  g_app.bookmarksChanged = true;
 }
 
 void RemoveBookmark() {
@@ -88,8 +91,10 @@ void RemoveBookmark() {
   for (uint32_t i = 0; i < count; ++i) {
     if (g_app.bookmarks[i] != g_app.currentArticle) g_app.bookmarks[kept++] = g_app.bookmarks[i];
   }
+  if (kept == count) return;
   g_app.bookmarks[kept] = 0;
-  g_app.bookmarkCount = static_cast<uint16_t>(kept);
+  g_app.bookmarkCount = kept;
+  g_app.bookmarksChanged = true;
 }
 
 void ToggleBookmark(int bookmarked) {
@@ -99,10 +104,12 @@ void ToggleBookmark(int bookmarked) {
   }
   if (!(g_app.bookmarkFlags & BookmarkNoPrompt)) {
     const int32_t answer = plat::ShowMessageBox(g_app.mainWindow, kRemoveBookmarkQuestion,
-                                                u"Bookmark", plat::MsgBoxYesNoCancel);
-    // No keeps it; so does a box that went away unanswered, since nobody
-    // agreed to lose the bookmark.
-    if (answer == plat::MsgAnswerNo || answer == 0) return;
+                                                u"Bookmark",
+                                                plat::MsgBoxYesNoCancel | plat::MsgBoxEscapeDismisses);
+    // No keeps it; so do Escape and a box that went away unanswered, since
+    // nobody agreed to lose the bookmark. Only the Cancel button removes it
+    // and stops the question.
+    if (answer == plat::MsgAnswerNo || answer == plat::MsgAnswerDismissed || answer == 0) return;
     if (answer == plat::MsgAnswerCancel) g_app.bookmarkFlags |= BookmarkNoPrompt;
   }
   RemoveBookmark();
@@ -116,10 +123,17 @@ ContentsText MergeBookmarks(ContentsText contents) {
 }
 
 ContentsText BuildBookmarkSection(ContentsText contents) {
-  const uint32_t size = WriteSection(contents, nullptr);
+  // The section gets the room the contents leave it, so that the two join.
+  const uint32_t used = contents.bytes ? ContentsEntriesLength(contents) : 0;
+  if (used + kBookmarkHeadingSize + kContentsEndMarker > kMaxContentsText) return {nullptr, 0};
+  const uint32_t budget = kMaxContentsText - used;
+  uint32_t entries = 0;
+  const uint32_t size = WriteSection(contents, budget, nullptr, &entries);
+  // A heading over no entry would be a section without children.
+  if (entries == 0) return {nullptr, 0};
   auto* bytes = static_cast<uint8_t*>(plat::MemAlloc(size + kContentsEndMarker));
   if (!bytes) return {nullptr, 0};
-  WriteSection(contents, bytes);
+  WriteSection(contents, budget, bytes, &entries);
   return {bytes, size + kContentsEndMarker};
 }
 

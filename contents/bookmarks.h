@@ -26,7 +26,9 @@ void ToggleBookmark(int bookmarked);
 // bookmarks; `contents` itself otherwise (or when memory runs out).
 ContentsText MergeBookmarks(ContentsText contents);
 // The heading and one entry per bookmark that names an article of
-// `contents`, then the end marker; none when memory runs out.
+// `contents`, as many as fit beside `contents` in one contents text, then
+// the end marker; none when no bookmark names an article of `contents`, or
+// when memory runs out.
 ContentsText BuildBookmarkSection(ContentsText contents);
 // The entries of both, then one end marker. Both inputs are released; when
 // memory runs out (or the join would pass the size limit) `first` is

@@ -1,7 +1,9 @@
 #include "contents/contents_dialog.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "codec/mapping/article_code.h"
 #include "content/text_resource.h"
 #include "contents/bookmarks.h"
 #include "contents/outline.h"
@@ -9,6 +11,7 @@
 #include "platform/base/resources.h"
 #include "platform/graphics/graphics.h"
 #include "platform/widgets/dialog.h"
+#include "platform/window/screen.h"
 #include "shell/services/bar.h"
 #include "shell/state/app_globals.h"
 
@@ -30,6 +33,9 @@ void OnInitDialog(plat::PlatWindow* window) {
   TakeClientRect();
   BuildContentsList();
   InitDialogForShell(window, kContentsDialogShellFlags);
+  // Letters typed on the keyboard choose titles.
+  g_dialog.textInputBefore = plat::TextInputOn();
+  plat::SetTextInput(true);
 }
 
 // The list is laid out for the client less the bar's room, as when it was
@@ -62,18 +68,77 @@ int32_t ScrollDelta(uintptr_t wParam) {
   }
 }
 
+// The section holding `row`: the nearest row above it that is less
+// indented, when that is a section.
+ContentsRow* ParentSection(ContentsList* list, ContentsRow* row) {
+  const int32_t indent = RowIndent(list, row);
+  for (ContentsRow* p = row; p-- > list->rows;) {
+    if (!(p->style & ContentsShown) || RowIndent(list, p) >= indent) continue;
+    return (p->id & ContentsSection) ? p : nullptr;
+  }
+  return nullptr;
+}
+
+// Right opens the selected section (or, open, goes to its first child);
+// Left closes it (or goes to the section holding the selection).
+void OpenOrClose(ContentsList* list, bool open) {
+  ContentsRow* row = SelectedContentsRow(list);
+  if (!row) return;
+  const bool section = (row->id & ContentsSection) != 0;
+  const bool isOpen = (row->style & ContentsOpen) != 0;
+  if (section && open != isOpen) {
+    ToggleContentsEntry(list, row);
+  } else if (open && section) {
+    MoveContentsSelection(list, 1);
+  } else if (!open) {
+    if (ContentsRow* parent = ParentSection(list, row)) SelectContentsEntry(list, parent);
+  }
+}
+
+// Enter and OK: the selected title's article, or its section opened or
+// closed; without a selection the article the dialog opened on.
+void Activate() {
+  ContentsList* list = g_dialog.list;
+  ContentsRow* row = SelectedContentsRow(list);
+  if (row && (row->id & ContentsSection)) {
+    ToggleContentsEntry(list, row);
+    UpdateContentsScrollBar();
+    return;
+  }
+  if (row && (row->id & ContentsArticle)) g_dialog.result = row->id & kContentsValueMask;
+  plat::EndDialog(g_dialog.window, plat::CommandOk);
+}
+
 intptr_t OnKeyDown(uintptr_t key) {
-  int32_t delta = 0;
+  ContentsList* list = g_dialog.list;
+  if (!list) return 1;
+  const int32_t page = std::max(1, list->paintedRows - 1);
   switch (key) {
-    case plat::KeyPageUp:
-    case plat::KeyUp: delta = -1; break;
-    case plat::KeyPageDown:
-    case plat::KeyDown: delta = 1; break;
+    case plat::KeyUp: MoveContentsSelection(list, -1); break;
+    case plat::KeyDown: MoveContentsSelection(list, 1); break;
+    case plat::KeyPageUp: MoveContentsSelection(list, -page); break;
+    case plat::KeyPageDown: MoveContentsSelection(list, page); break;
+    case plat::KeyHome: MoveContentsSelection(list, -list->rowCount); break;
+    case plat::KeyEnd: MoveContentsSelection(list, list->rowCount); break;
+    case plat::KeyRight: OpenOrClose(list, true); break;
+    case plat::KeyLeft: OpenOrClose(list, false); break;
     default: return 1;
   }
-  ScrollContentsList(g_dialog.list, delta, 1, 1);
+  ScrollContentsList(list, 0, 0, 1);
+  PaintContentsList(list, true);
   UpdateContentsScrollBar();
   return 0;
+}
+
+// A typed letter selects the next title that begins with it.
+void OnChar(uintptr_t unit) {
+  const int32_t base = CurrentTextMode().asciiBase;
+  int32_t letter = -1;
+  if (unit >= static_cast<uintptr_t>(base) && unit < static_cast<uintptr_t>(base) + 27) letter = static_cast<int32_t>(unit) - base;
+  if (unit >= 0x5D0 && unit <= 0x5EA) letter = static_cast<int32_t>(unit) - 0x5D0;
+  if (letter < 0 || !SelectContentsByLetter(g_dialog.list, static_cast<uint8_t>(kFirstLetterCode + letter))) return;
+  PaintContentsList(g_dialog.list, true);
+  UpdateContentsScrollBar();
 }
 
 void OnTap(intptr_t lParam) {
@@ -107,6 +172,7 @@ void BuildContentsList() {
                                      kContentsInitialRows);
   LayoutContents(g_dialog.list, merged);
   RevealArticle(g_dialog.list, g_dialog.result);
+  SelectArticleEntry(g_dialog.list, g_dialog.result);
   UpdateContentsScrollBar();
 }
 
@@ -149,6 +215,9 @@ intptr_t ContentsDialogProc(plat::PlatWindow* window, uint32_t message, uintptr_
       return 0;
     case plat::MsgKeyDown:
       return OnKeyDown(wParam);
+    case plat::MsgChar:
+      OnChar(wParam);
+      return 0;
     case plat::MsgVScroll: {
       const int32_t delta = ScrollDelta(wParam);
       if (delta != 0) ScrollContentsList(g_dialog.list, delta, 1, 1);
@@ -161,13 +230,14 @@ intptr_t ContentsDialogProc(plat::PlatWindow* window, uint32_t message, uintptr_
       return 0;
     case plat::MsgCommand:
       if (plat::LowWord(wParam) == plat::CommandOk) {
-        plat::EndDialog(window, plat::CommandOk);
+        Activate();
       } else if (plat::LowWord(wParam) == plat::CommandCancel) {
         g_dialog.result = 0;
         plat::EndDialog(window, plat::CommandCancel);
       }
       return 1;
     case plat::MsgDestroy:
+      plat::SetTextInput(g_dialog.textInputBefore);
       plat::ReturnWindowDC(window, g_dialog.dc);
       g_dialog.dc = nullptr;
       DestroyContentsList(g_dialog.list, true);

@@ -26,6 +26,7 @@ struct ContentsDialogState {
   plat::Rect clientRect;  // without room for the scroll bar
   ContentsList* list;     // owned
   const FontChoice* fontChoice;
+  bool textInputBefore;   // the platform's text input, given back at close
 };
 
 // The chosen article; the current one when closed with OK, 0 when cancelled.

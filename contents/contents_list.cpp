@@ -15,6 +15,9 @@ namespace {
 
 constexpr plat::Colour kLargeBoldColour = plat::MakeColour(0, 0, 255);
 constexpr plat::Colour kTextColour = plat::MakeColour(0, 0, 0);
+// The keyboard's selection, in the colours of a selection in the edits.
+constexpr plat::Colour kSelectionBack = plat::MakeColour(0x1E, 0x3C, 0x78);
+constexpr plat::Colour kSelectionText = plat::MakeColour(255, 255, 255);
 constexpr uint8_t kLargeBoldKey = StyleLarge | StyleBold;
 constexpr uint8_t kTitleKey = 1;
 constexpr int32_t kNoLimit = 0x7FFF;
@@ -327,8 +330,14 @@ int32_t PaintContentsList(ContentsList* list, bool erase) {
   if (erase) FillBox(list->dc, list->left, list->top, list->width, list->height, 0);
   int32_t y = list->top;
   uint16_t lastId = 0;
+  bool inSelection = false;
   const TextMode mode = CurrentTextMode();
   for (; row->style != 0; ++row) {
+    // The selected entry is its first row and the further rows of its id.
+    if (row->textOffset == list->selected && list->selected != 0)
+      inSelection = true;
+    else if (row->id != lastId)
+      inSelection = false;
     if (remaining < row->height) break;
     if (!(row->style & ContentsShown)) continue;
     if ((row->style ^ style) & kContentsKeyMask) {
@@ -339,8 +348,13 @@ int32_t PaintContentsList(ContentsList* list, bool erase) {
       DrawRowIcon(list, row, y);
       lastId = row->id;
     }
-    DrawRunBox(list->dc, mode, list->text.bytes + row->textOffset, row->length, row->x, y,
-               row->width, row->height);
+    if (inSelection) {
+      DrawRunColoured(list->dc, mode, list->text.bytes + row->textOffset, row->length, row->x, y,
+                      row->width, row->height, kSelectionText, kSelectionBack);
+    } else {
+      DrawRunBox(list->dc, mode, list->text.bytes + row->textOffset, row->length, row->x, y,
+                 row->width, row->height);
+    }
     y = static_cast<uint16_t>(y + row->height);
     remaining -= row->height;
     ++list->paintedRows;

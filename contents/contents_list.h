@@ -59,6 +59,7 @@ struct ContentsList {
   uint16_t rowCount;
   uint16_t capacity;
   uint16_t lastPageFirst;
+  uint16_t selected;  // the keyboard's entry: its first row's textOffset; 0 for none
 };
 
 // None without a dc, or when memory runs out (after AllocOrAbort's message).

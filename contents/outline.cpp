@@ -1,5 +1,8 @@
 #include "contents/outline.h"
 
+#include <algorithm>
+
+#include "codec/mapping/article_code.h"
 #include "platform/base/memory.h"
 #include "shell/state/out_of_memory.h"
 
@@ -9,7 +12,149 @@ uint16_t RowValue(const ContentsRow* row) { return row->id & kContentsValueMask;
 
 bool HasRows(const ContentsList* list) { return list && list->text.bytes && list->rows; }
 
+bool Shown(const ContentsRow* row) { return (row->style & ContentsShown) != 0; }
+
+// The entry whose title holds the row's first byte.
+bool EntryOf(const ContentsList* list, const ContentsRow* row, ContentsEntryInfo* entry) {
+  for (uint32_t offset = 0; ReadContentsEntry(list->text, offset, entry); offset = entry->next) {
+    if (row->textOffset >= entry->textOffset && row->textOffset <= entry->textOffset + entry->length)
+      return true;
+  }
+  return false;
+}
+
+// The first row of the entry holding `row`.
+ContentsRow* EntryStart(ContentsList* list, ContentsRow* row) {
+  ContentsEntryInfo entry{};
+  if (!EntryOf(list, row, &entry)) return row;
+  while (row > list->rows && (row - 1)->id == row->id && (row - 1)->textOffset >= entry.textOffset) --row;
+  return row;
+}
+
+// The first row after the rows of the entry starting at `row`.
+ContentsRow* EntryEnd(ContentsList* list, ContentsRow* row) {
+  ContentsEntryInfo entry{};
+  const bool found = EntryOf(list, row, &entry);
+  ++row;
+  while (found && row->style != 0 && row->id == (row - 1)->id && row->textOffset < entry.next) ++row;
+  return row;
+}
+
+// Shown rows before `row`: where the page starts when `row` is its first.
+int32_t ShownBefore(const ContentsList* list, const ContentsRow* row) {
+  int32_t n = 0;
+  for (const ContentsRow* p = list->rows; p < row; ++p)
+    if (Shown(p)) ++n;
+  return n;
+}
+
+// Scrolls the least that shows the selected entry's rows on the page.
+void FollowSelection(ContentsList* list, ContentsRow* first) {
+  const int32_t top = ShownBefore(list, first);
+  if (top < list->firstRow) {
+    list->firstRow = static_cast<uint16_t>(top);
+    return;
+  }
+  // The rows from the page's first to the entry's last must fit.
+  ContentsRow* end = EntryEnd(list, first);
+  int32_t height = 0;
+  for (const ContentsRow* p = end - 1; p >= list->rows; --p) {
+    if (!Shown(p)) continue;
+    if (height + p->height > list->height) {
+      const int32_t needed = ShownBefore(list, p) + 1;
+      if (needed > list->firstRow) list->firstRow = static_cast<uint16_t>(std::min<int32_t>(needed, top));
+      return;
+    }
+    height += p->height;
+    if (ShownBefore(list, p) <= list->firstRow) return;
+  }
+}
+
+// The key a letter is compared by: every form of a letter has its plain one.
+uint8_t LetterKey(uint8_t code) {
+  return code >= kFirstMappedCode && code <= kLastMappedCode ? CodePageMap[code - kFirstMappedCode] : code;
+}
+
+// The first letter, in reading order, of the entry's title: titles are
+// stored in display order, and points ride before their letters.
+uint8_t FirstLetterKey(const ContentsList* list, const ContentsRow* row) {
+  ContentsEntryInfo entry{};
+  if (!EntryOf(list, row, &entry)) return 0;
+  for (uint32_t i = entry.length; i-- > 0;) {
+    const uint8_t key = LetterKey(list->text.bytes[entry.textOffset + i]);
+    if (key != 0 && key != ' ') return key;
+  }
+  return 0;
+}
+
 }  // namespace
+
+ContentsRow* SelectedContentsRow(ContentsList* list) {
+  if (!HasRows(list) || list->selected == 0) return nullptr;
+  for (ContentsRow* row = list->rows; row->style != 0; ++row)
+    if (row->textOffset == list->selected) return Shown(row) ? row : nullptr;
+  return nullptr;
+}
+
+void SelectContentsEntry(ContentsList* list, ContentsRow* row) {
+  if (!HasRows(list) || !row || row->style == 0) return;
+  row = EntryStart(list, row);
+  list->selected = row->textOffset;
+  FollowSelection(list, row);
+}
+
+void MoveContentsSelection(ContentsList* list, int32_t steps) {
+  if (!HasRows(list)) return;
+  ContentsRow* at = SelectedContentsRow(list);
+  if (!at) {
+    at = const_cast<ContentsRow*>(FirstPageRow(list));
+    while (at->style != 0 && !Shown(at)) ++at;
+    if (at->style != 0) SelectContentsEntry(list, at);
+    return;
+  }
+  for (; steps > 0; --steps) {
+    ContentsRow* next = EntryEnd(list, at);
+    while (next->style != 0 && !Shown(next)) ++next;
+    if (next->style == 0) break;
+    at = next;
+  }
+  for (; steps < 0; ++steps) {
+    ContentsRow* previous = at;
+    do {
+      --previous;
+    } while (previous >= list->rows && !Shown(previous));
+    if (previous < list->rows) break;
+    at = EntryStart(list, previous);
+  }
+  SelectContentsEntry(list, at);
+}
+
+bool SelectContentsByLetter(ContentsList* list, uint8_t letter) {
+  if (!HasRows(list) || list->rowCount == 0) return false;
+  const uint8_t want = LetterKey(letter);
+  ContentsRow* start = SelectedContentsRow(list);
+  ContentsRow* row = start ? EntryEnd(list, start) : list->rows;
+  // Once round the table, from after the selection back to it.
+  for (int32_t passed = 0; passed <= list->rowCount; ++passed) {
+    if (row->style == 0) row = list->rows;
+    if (Shown(row) && EntryStart(list, row) == row && FirstLetterKey(list, row) == want) {
+      SelectContentsEntry(list, row);
+      return true;
+    }
+    ++row;
+  }
+  return false;
+}
+
+void SelectArticleEntry(ContentsList* list, uint16_t articleNumber) {
+  if (!HasRows(list) || articleNumber == 0) return;
+  // Bookmarks copy the books' entries above them: the books' own is the last.
+  ContentsRow* found = nullptr;
+  for (ContentsRow* row = list->rows; row->style != 0; ++row) {
+    if ((row->id & ContentsArticle) && RowValue(row) == articleNumber && Shown(row)) found = row;
+  }
+  if (found) SelectContentsEntry(list, found);
+}
 
 int32_t HitTestContents(ContentsList* list, int32_t x, int32_t y) {
   if (!HasRows(list)) return 0;
@@ -38,6 +183,11 @@ int32_t HitTestContents(ContentsList* list, int32_t x, int32_t y) {
 
 int32_t ToggleContentsEntry(ContentsList* list, ContentsRow* row) {
   if (!HasRows(list) || !row || row->style == 0) return 0;
+  // A section without children has nothing to open or close: the rows
+  // after it belong to its neighbours.
+  const ContentsRow* after = row + 1;
+  while (after->style != 0 && after->id == row->id) ++after;
+  if (after->style == 0 || RowIndent(list, after) <= RowIndent(list, row)) return 0;
   const uint16_t shownBefore = list->shownCount;
   int32_t childIndent = RowIndent(list, row + 1);
   const bool wasOpen = (row->style & ContentsOpen) != 0;

@@ -32,8 +32,27 @@ int32_t RestoreContentsState(ContentsList* list, const ContentsState* state);
 // Shows the article's entry, the entry after it and its ancestors.
 void RevealArticle(ContentsList* list, uint16_t articleNumber);
 
-// Opens or closes the section of `row`, repaints, returns minus its value.
+// Opens or closes the section of `row`, repaints, returns minus its value;
+// 0, changing nothing, for a section without children.
 int32_t ToggleContentsEntry(ContentsList* list, ContentsRow* row);
+// The keyboard's selection: one shown entry, drawn in the selection
+// colours, which the page follows.
+// The selected entry's first row, or null (none selected, or not shown).
+ContentsRow* SelectedContentsRow(ContentsList* list);
+// Selects the entry holding `row` and scrolls the page to it, without painting.
+void SelectContentsEntry(ContentsList* list, ContentsRow* row);
+// Moves the selection `steps` shown entries down (up when negative),
+// stopping at the first and last; without a selection, selects the first
+// shown entry on the page. Without painting.
+void MoveContentsSelection(ContentsList* list, int32_t steps);
+// Selects the next shown entry after the selection, round to the start,
+// whose title begins (in reading order) with the letter of ArticleCode
+// `letter`, in any of its forms. False when none does.
+bool SelectContentsByLetter(ContentsList* list, uint8_t letter);
+// Selects the current article's entry (its link among the books, not a
+// bookmark's copy), shown by RevealArticle.
+void SelectArticleEntry(ContentsList* list, uint16_t articleNumber);
+
 // Shows the rows of `row`'s entry from `row` on in the direction `step`
 // (+1 or -1); hidden sections among them are shown closed.
 void ShowEntryRows(ContentsList* list, ContentsRow* row, int32_t step);

@@ -26,6 +26,7 @@ enum MessageBoxFlags : uint32_t {
   MsgBoxIconInfo = 0x40,
   MsgBoxDefaultButton2 = 0x100,  // Enter answers the second button
   MsgBoxDefaultButton3 = 0x200,
+  MsgBoxEscapeDismisses = 0x10000,  // Escape answers MsgAnswerDismissed, not Cancel
 };
 
 // Answers, numbered as the reader's code compares them.
@@ -34,6 +35,7 @@ enum MessageBoxAnswer : int32_t {
   MsgAnswerCancel = 2,
   MsgAnswerYes = 6,
   MsgAnswerNo = 7,
+  MsgAnswerDismissed = 100,  // Escape, where MsgBoxEscapeDismisses asks for it
 };
 
 struct ShownMessage {
@@ -45,7 +47,8 @@ struct ShownMessage {
 
 // Shows `text` ('\n' breaks lines; long lines wrap) under `caption` (null
 // for the default one) and returns the button that answered it: OK 1,
-// Cancel 2, Yes 6, No 7; 0 when the box went away unanswered (its owner was
+// Cancel 2, Yes 6, No 7; MsgAnswerDismissed for Escape with
+// MsgBoxEscapeDismisses; 0 when the box went away unanswered (its owner was
 // destroyed or the program is quitting). Without a screen: OK, or Yes for a
 // question.
 int32_t ShowMessageBox(Window owner, const char16_t* text, const char16_t* caption,

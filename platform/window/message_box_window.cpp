@@ -34,6 +34,7 @@ struct Box {
   int32_t focused;              // the button Enter answers
   int32_t pressed;              // the button under a held stylus, -1 for none
   int32_t answer;
+  bool escapeDismisses;
   Font* font;
   Font* bold;
   Rect iconRect, textRect, band;
@@ -180,7 +181,9 @@ intptr_t BoxProc(Window w, uint32_t message, uintptr_t wParam, intptr_t lParam) 
           box->answer = box->answers[static_cast<std::size_t>(box->focused)];
           break;
         case KeyEscape:
-          if (Has(box, MsgAnswerCancel))
+          if (box->escapeDismisses)
+            box->answer = MsgAnswerDismissed;
+          else if (Has(box, MsgAnswerCancel))
             box->answer = MsgAnswerCancel;
           else if (n == 1)
             box->answer = box->answers[0];
@@ -298,6 +301,7 @@ int32_t PresentMessageBox(Window owner, const char16_t* text, const char16_t* ca
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  box.escapeDismisses = (flags & MsgBoxEscapeDismisses) != 0;
   box.icon = flags & 0xF0;
   if (box.icon > MsgBoxIconInfo) box.icon = 0;
   box.focused = std::min(static_cast<int32_t>((flags >> 8) & 0x3), static_cast<int32_t>(box.answers.size()) - 1);

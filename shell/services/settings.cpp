@@ -170,22 +170,30 @@ int WriteProgramBinary(const char16_t* name, const uint8_t* bytes, uint32_t leng
 
 void LoadBookmarks() {
   uint32_t size = 0;
-  // Two zero bytes follow the stored data, so a list stored without its
-  // terminating unit still ends inside the buffer.
+  // Three zero bytes follow the stored data, so a list stored without its
+  // terminating unit, or with an odd byte, still ends inside the buffer.
   auto* data = reinterpret_cast<uint16_t*>(ReadValueBytes(u"Bookmarks", 3, &size));
   FreeBookmarks();
   if (!data) {
     g_app.bookmarkCount = 0;
     return;
   }
-  uint32_t units = size / 2;
-  // A trailing odd byte is half a unit: the list ends before it.
-  data[units] = 0;
-  g_app.bookmarkCount = static_cast<uint16_t>(units > 0 ? units - 1 : 0);
+  // The list is every non-zero unit up to the stored end: a list written
+  // without its closing zero, or with a zero inside, loses no entry. A
+  // trailing odd byte is a last unit's low byte (the padding its high one).
+  const uint32_t units = (size + 1) / 2;
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < units; ++i)
+    if (data[i] != 0) data[count++] = data[i];
+  data[count] = 0;
+  g_app.bookmarkCount = count;
   g_app.bookmarks = data;
+  g_app.bookmarksChanged = false;
 }
 
 void SaveBookmarks() {
+  // A list the user did not change stays as it is stored, byte for byte.
+  if (!g_app.bookmarksChanged) return;
   static const uint8_t kNone[2] = {0, 0};
   if (!g_app.bookmarks) {
     WriteProgramBinary(u"Bookmarks", kNone, 2);

@@ -54,9 +54,10 @@ struct AppGlobals {
   plat::PlatWindow* bar;
   plat::PlatWindow* mainWindow;
   plat::Bitmap* rowBitmaps[kRowBitmapCount];
-  uint16_t bookmarkCount;
-  uint16_t* bookmarks;  // owned, zero-terminated
+  uint32_t bookmarkCount;
+  uint16_t* bookmarks;  // owned, zero-terminated, no zero inside
   uint16_t bookmarkFlags;
+  bool bookmarksChanged;  // by Add or Remove since they were read: stored at exit
   int32_t todayRequested;
 };
 

@@ -19,7 +19,7 @@ class BookmarksTest : public ContentsFixture {
     FreeList();
     ContentsFixture::TearDown();
   }
-  static void Set(std::vector<uint16_t> units, uint16_t count) {
+  static void Set(std::vector<uint16_t> units, uint32_t count) {
     FreeList();
     g_app.bookmarks = static_cast<uint16_t*>(plat::MemAlloc(units.size() * 2));
     std::copy(units.begin(), units.end(), g_app.bookmarks);
@@ -81,6 +81,7 @@ TEST_F(BookmarksTest, TheQuestionAndItsAnswers) {
   const Case cases[] = {
       {"No", plat::MsgAnswerNo, false, false},
       {"Yes", plat::MsgAnswerYes, true, false},
+      {"Escape: nothing", plat::MsgAnswerDismissed, false, false},
       {"Cancel: don't ask again", plat::MsgAnswerCancel, true, true},
   };
   for (const Case& c : cases) {
@@ -94,7 +95,7 @@ TEST_F(BookmarksTest, TheQuestionAndItsAnswers) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, u"Remove Bookmark?\n\nCancel - Don't ask again");
     EXPECT_EQ(shown[0].caption, u"Bookmark");
-    EXPECT_EQ(shown[0].flags, static_cast<uint32_t>(plat::MsgBoxYesNoCancel));
+    EXPECT_EQ(shown[0].flags, static_cast<uint32_t>(plat::MsgBoxYesNoCancel | plat::MsgBoxEscapeDismisses));
     const std::vector<uint16_t> want =
         c.removed ? std::vector<uint16_t>{2, 0} : std::vector<uint16_t>{2, 6, 0};
     EXPECT_EQ(List(), want);
@@ -129,11 +130,14 @@ TEST_F(BookmarksTest, TheSectionCopiesTheContentsEntriesOfItsBookmarks) {
   merged.insert(merged.end(), contents.begin(), contents.end());
   EXPECT_EQ(Of(MergeBookmarks(Own(contents))), merged);
 
-  // Without the contents the section is the heading alone; without
-  // bookmarks the contents pass through.
-  want = heading;
-  want.insert(want.end(), 5, 0);
-  EXPECT_EQ(Of(MergeBookmarks(ContentsText{nullptr, 0})), want);
+  // A heading over no entry would be a section without children: without
+  // the contents, or with bookmarks that name no article, the contents pass
+  // through alone; so they do without bookmarks.
+  EXPECT_EQ(MergeBookmarks(ContentsText{nullptr, 0}).bytes, nullptr);
+  for (const std::vector<uint16_t>& none : {std::vector<uint16_t>{13, 0}, std::vector<uint16_t>{65535, 0}}) {
+    Set(none, 1);
+    EXPECT_EQ(Of(MergeBookmarks(Own(contents))), contents) << none[0];
+  }
   Set({0}, 0);
   EXPECT_EQ(Of(MergeBookmarks(Own(contents))), contents);
   // No memory for the join: the contents without the section.
@@ -141,6 +145,27 @@ TEST_F(BookmarksTest, TheSectionCopiesTheContentsEntriesOfItsBookmarks) {
   plat::MemFailAfter(1);
   EXPECT_EQ(Of(MergeBookmarks(Own(contents))), contents);
   plat::MemFailAfter(-1);
+}
+
+// A list longer than the contents text can hold beside the twelve books:
+// the section shows its first entries that fit, the books stay, and the
+// list itself keeps every entry.
+TEST_F(BookmarksTest, ATooLongListShowsWhatFitsAndKeepsTheRest) {
+  std::vector<uint16_t> units;
+  for (int i = 0; i < 6000; ++i) units.push_back(static_cast<uint16_t>(1 + i % 12));
+  units.push_back(0);
+  Set(units, 6000);
+  ContentsText carried = CarriedContents();
+  const uint32_t booksLength = ContentsEntriesLength(carried);
+  const std::vector<uint8_t> books(carried.bytes, carried.bytes + booksLength);
+  const std::vector<uint8_t> merged = Of(MergeBookmarks(carried));
+  ASSERT_LE(merged.size(), kMaxContentsText);
+  ASSERT_GT(merged.size(), books.size() + kBookmarkHeadingSize);
+  const std::vector<uint8_t> tail(merged.end() - kContentsEndMarker - books.size(), merged.end() - kContentsEndMarker);
+  EXPECT_EQ(tail, books) << "the books follow the section whole";
+  EXPECT_EQ(merged[0], kBookmarkSectionId & 0xFF);
+  EXPECT_EQ(g_app.bookmarkCount, 6000u);
+  EXPECT_EQ(List(), units);
 }
 
 }  // namespace

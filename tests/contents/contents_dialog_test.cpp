@@ -157,14 +157,69 @@ TEST_F(ContentsDialogTest, OkKeepsTheArticleCancelGivesNoneATapGivesItsArticle) 
   EXPECT_EQ(List(), nullptr) << "released with the window";
 }
 
-TEST_F(ContentsDialogTest, KeysScrollCodesAndTheWheelMoveByRows) {
+// The contents from the keyboard: the current book selected at opening and
+// on the page; Up, Down, Home and End move the selection and the page
+// follows; Right and Left open and close a section or move in and out;
+// Enter toggles a section or opens a book; a letter goes to the next title
+// that begins with it.
+TEST_F(ContentsDialogTest, TheKeyboardWalksTheContents) {
+  auto key = [](uint32_t k) { return [=](plat::Window) { plat::InputKey(k, true, 0, false); }; };
+  auto expectSelected = [](uint16_t id, const char* what) {
+    return [=](plat::Window w) {
+      const ContentsRow* row = SelectedContentsRow(List());
+      ASSERT_NE(row, nullptr) << what;
+      EXPECT_EQ(row->id, id) << what;
+      int32_t x = 0, y = 0;
+      EXPECT_TRUE(RowPoint(w, id, &x, &y)) << what << ": on the page";
+    };
+  };
+  const uint16_t heading = 0x8877;
+  uint16_t selectedText = 0;
+  RunSteps({
+      expectSelected(0x4000 | kArticle, "at opening"),
+      [](plat::Window w) {
+        const ContentsRow* row = SelectedContentsRow(List());
+        EXPECT_GT(row - List()->rows, 3) << "the book's own entry, not a bookmark's copy";
+        EXPECT_EQ(Bar(w).pos, List()->firstRow);
+      },
+      key(plat::KeyDown), expectSelected(0x4006, "Down"),
+      key(plat::KeyUp), key(plat::KeyUp), expectSelected(0x4004, "Up twice"),
+      key(plat::KeyHome), expectSelected(heading, "Home"),
+      [](plat::Window) { EXPECT_EQ(List()->firstRow, 0); },
+      key(plat::KeyEnter),
+      [](plat::Window) {},  // the dialog posts Enter again as OK: it runs before the next step
+      [](plat::Window w) {
+        EXPECT_TRUE(plat::IsLiveWindow(w)) << "Enter on a section keeps the dialog";
+        EXPECT_EQ(List()->rows[0].style & ContentsOpen, 0);
+      },
+      key(plat::KeyRight), [](plat::Window) { EXPECT_NE(List()->rows[0].style & ContentsOpen, 0); },
+      key(plat::KeyRight), expectSelected(0x4003, "Right on an open section: its first child"),
+      key(plat::KeyLeft), expectSelected(heading, "Left: the section holding it"),
+      key(plat::KeyLeft), [](plat::Window) { EXPECT_EQ(List()->rows[0].style & ContentsOpen, 0); },
+      key(plat::KeyRight),
+      key(plat::KeyEnd), expectSelected(0x400C, "End"),
+      [](plat::Window w) { EXPECT_EQ(Bar(w).pos, List()->lastPageFirst); },
+      // Ayin: Amos in the bookmarks, then Amos among the books, then Obadiah.
+      [](plat::Window) { plat::InputText(u"\u05E2"); }, expectSelected(0x4003, "a letter, round to the top"),
+      [&](plat::Window) {
+        selectedText = List()->selected;
+        plat::InputText(u"\u05E2");
+      },
+      expectSelected(0x4003, "the same letter again: the next title"),
+      [&](plat::Window) { EXPECT_NE(List()->selected, selectedText); },
+      [](plat::Window) { plat::InputText(u"\u05E2"); }, expectSelected(0x4004, "and again"),
+      [](plat::Window) { plat::InputText(u"x"); }, expectSelected(0x4004, "no title begins with x"),
+  });
+  EXPECT_EQ(Open({key(plat::KeyDown), key(plat::KeyEnter)}), kArticle + 1) << "Enter opens the book";
+}
+
+TEST_F(ContentsDialogTest, ScrollCodesAndTheWheelMoveByRows) {
   auto expectRow = [](int32_t want, const char* what) {
     return [=](plat::Window w) {
       EXPECT_EQ(List()->firstRow, want) << what;
       EXPECT_EQ(Bar(w).pos, want) << what;
     };
   };
-  auto key = [](uint32_t k) { return [=](plat::Window) { plat::InputKey(k, true, 0, false); }; };
   auto scroll = [](uint32_t code, int32_t position = 0) {
     return [=](plat::Window w) {
       plat::SendToWindow(w, plat::MsgVScroll, static_cast<uintptr_t>(plat::PackWords(code, position)), 0);
@@ -181,11 +236,7 @@ TEST_F(ContentsDialogTest, KeysScrollCodesAndTheWheelMoveByRows) {
         plat::WindowClientRect(w, &client);
         EXPECT_EQ(List()->width, client.right) << "the bar's room is left";
       },
-      key(plat::KeyPageDown), expectRow(1, "Page Down"),
-      key(plat::KeyDown), expectRow(2, "Down"),
-      key(plat::KeyPageUp), expectRow(1, "Page Up"),
-      key(plat::KeyUp), expectRow(0, "Up"),
-      key(plat::KeyUp), expectRow(0, "Up at the top"),
+      scroll(plat::ScrollTop), expectRow(0, "top"),
       scroll(plat::ScrollLineDown), expectRow(1, "line down"),
       scroll(plat::ScrollBottom), expectRow(2, "bottom: one row"),
       scroll(plat::ScrollThumbTrack, 3), expectRow(3, "thumb"),

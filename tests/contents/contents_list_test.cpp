@@ -176,7 +176,7 @@ TEST_F(ContentsListTest, TapsOnTitlesIconsIndentsAndBelowTheRows) {
 }
 
 TEST_F(ContentsListTest, ASectionTogglesFromItsIndentALinkDoesNot) {
-  ASSERT_EQ(Make(Own(Bytes({{0x8100, 0xC1, 3, "ab"}, {0x4001, 0x81, 3, "cd"}})), 200, 300),
+  ASSERT_EQ(Make(Own(Bytes({{0x8100, 0xC1, 3, "ab"}, {0x4001, 0x81, 4, "cd"}})), 200, 300),
             ContentsLaidOut);
   ASSERT_EQ(PaintContentsList(list_, true), 0);
   const auto page = Page();
@@ -188,6 +188,21 @@ TEST_F(ContentsListTest, ASectionTogglesFromItsIndentALinkDoesNot) {
   EXPECT_GT(indentX, link.x + link.width + kRowTapReach);
   EXPECT_EQ(HitTestContents(list_, indentX, page[0].second + 2), -0x100);
   EXPECT_EQ(section.style & ContentsOpen, 0);
+  EXPECT_EQ(link.style & ContentsShown, 0) << "its child is hidden";
+}
+
+// A section followed by its siblings has no children: a tap on it changes
+// nothing, where it once hid the rows after it as if they were its own.
+TEST_F(ContentsListTest, ASectionWithoutChildrenTogglesNothing) {
+  ASSERT_EQ(Make(Own(Bytes({{0x8100, 0xC1, 1, "ab"}, {0x4001, 0x81, 1, "cd"}, {0x4002, 0x81, 1, "ef"}})), 200, 300),
+            ContentsLaidOut);
+  ASSERT_EQ(PaintContentsList(list_, true), 0);
+  const auto page = Page();
+  ASSERT_EQ(page.size(), 3u);
+  EXPECT_EQ(HitTestContents(list_, 200 - 5, page[0].second + 2), 0);
+  EXPECT_NE(page[0].first->style & ContentsOpen, 0);
+  EXPECT_EQ(list_->shownCount, 3);
+  EXPECT_EQ(Page().size(), 3u);
 }
 
 TEST_F(ContentsListTest, ClosingTheBookmarkSectionHidesItsRowsAndShortensTheRange) {

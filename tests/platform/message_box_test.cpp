@@ -93,6 +93,8 @@ TEST_F(MessageBoxTest, KeysAnswerWithTheButtonsId) {
       {MsgBoxYesNo, "key Right\nkey Enter", MsgAnswerNo},
       {MsgBoxYesNoCancel, "key Y", MsgAnswerYes},
       {MsgBoxYesNoCancel, "key Left\nkey Enter", MsgAnswerCancel},
+      {MsgBoxYesNoCancel | MsgBoxEscapeDismisses, "key Escape", MsgAnswerDismissed},
+      {MsgBoxYesNoCancel | MsgBoxEscapeDismisses, "key Left\nkey Enter", MsgAnswerCancel},
       {MsgBoxOkCancel, "key Y\nkey N\nkey Enter", MsgAnswerOk},  // no Yes or No here
   };
   for (const Case& c : cases) {

@@ -503,6 +503,55 @@ TEST_F(Reader, TheBookmarkCommandAddsAsksRemovesAndIsWrittenAtExit) {
   EXPECT_NE(FileText().find("\"Bookmarks\"=hex:00,00\n"), std::string::npos) << FileText();
 }
 
+// Lists written by hand: without the closing zero, of odd length, with a
+// zero inside. Every entry survives Add and Remove, the check mark agrees
+// with the list, and a list the user did not change is stored as it was.
+TEST_F(Reader, StoredBookmarkListsLoseNoEntry) {
+  enum Action { None, Toggle };
+  struct Case {
+    const char* stored;
+    int article;
+    bool checked;
+    Action action;
+    const char* after;
+  } cases[] = {
+      {"03,00,05,00", 7, false, Toggle, "03,00,05,00,07,00,00,00"},
+      {"03,00,05", 7, false, Toggle, "03,00,05,00,07,00,00,00"},
+      {"03,00,00,00,05,00,00,00", 7, false, Toggle, "03,00,05,00,07,00,00,00"},
+      {"03,00,00,00,05,00,00,00", 5, true, Toggle, "03,00,00,00"},
+      {"03,00,05", 5, true, None, "03,00,05"},
+      {"0d,00,ff,ff,00,00", 2, false, None, "0d,00,ff,ff,00,00"},
+  };
+  plat::SetMessageBoxAutoAnswer(plat::MsgAnswerYes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Store("\"Lesson\"=dword:0000000" + std::to_string(c.article) + "\n\"Bookmarks\"=hex:" + c.stored + "\n");
+    Start();
+    plat::Menu* menu = plat::CommandBarMenu(g_app.bar, 0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(plat::MenuCommandChecked(menu, kCommandBookmark), c.checked);
+    if (c.action == Toggle) {
+      Command(kCommandBookmark);
+      EXPECT_NE(plat::MenuCommandChecked(menu, kCommandBookmark), c.checked);
+    }
+    Stop();
+    EXPECT_NE(FileText().find(std::string("\"Bookmarks\"=hex:") + c.after + "\n"), std::string::npos)
+        << FileText();
+  }
+  plat::SetMessageBoxAutoAnswer(0);
+  plat::TakeShownMessages();
+
+  // 70,000 units: more than a 16-bit count holds. Unchanged, they are stored
+  // back whole.
+  std::string many;
+  for (int i = 0; i < 70000; ++i) many += i ? ",01,00" : "01,00";
+  Store("\"Lesson\"=dword:00000002\n\"Bookmarks\"=hex:" + many + ",00,00\n");
+  Start();
+  EXPECT_EQ(g_app.bookmarkCount, 70000u);
+  Stop();
+  EXPECT_NE(FileText().find("\"Bookmarks\"=hex:" + many + ",00,00\n"), std::string::npos);
+}
+
 TEST_F(Reader, TheBarSitsAtTheTopOrTheBottom) {
   struct Case {
     const char* maker;

@@ -93,7 +93,7 @@ TEST_F(Settings, StoredValuesAreReadAsTheirTypesSay) {
          EXPECT_EQ(g_app.displayFlags, 0xD1140040u);
          EXPECT_EQ(g_app.currentArticle, 0);
          EXPECT_EQ(g_app.savedTopLine, 0);
-         EXPECT_EQ(g_app.bookmarkCount, 0);
+         EXPECT_EQ(g_app.bookmarkCount, 0u);
          EXPECT_EQ(g_app.searchString[0], 0);
        }},
       {"\"FontSize\"=\"18\"\n", [] { EXPECT_EQ(g_app.fontChoice.size, 18); }},
@@ -130,7 +130,7 @@ TEST_F(Settings, StoredValuesAreReadAsTheirTypesSay) {
                    "abcdefghijklmnopqrstuvwxyzabcdefg");
        }},
       {"\"Bookmarks\"=hex:03,00,0c,00,00,00\n", [] {
-         EXPECT_EQ(g_app.bookmarkCount, 2);
+         EXPECT_EQ(g_app.bookmarkCount, 2u);
          EXPECT_EQ(g_app.bookmarks[0], 3);
          EXPECT_EQ(g_app.bookmarks[1], 12);
          g_app.currentArticle = 12;
@@ -140,11 +140,11 @@ TEST_F(Settings, StoredValuesAreReadAsTheirTypesSay) {
        }},
       // Not written by this program: no terminating unit, an odd size.
       {"\"Bookmarks\"=hex:05,00,06\n", [] {
-         EXPECT_EQ(g_app.bookmarkCount, 0);
+         EXPECT_EQ(g_app.bookmarkCount, 2u);
          g_app.currentArticle = 5;
          EXPECT_EQ(IsBookmarked(), 1);
          g_app.currentArticle = 6;
-         EXPECT_EQ(IsBookmarked(), 0);
+         EXPECT_EQ(IsBookmarked(), 1);
        }},
       {"\"Bookmarks\"=hex:\n", [] {
          EXPECT_EQ(g_app.bookmarkCount, 0);
@@ -283,7 +283,7 @@ TEST_F(Settings, ExitIsOneWriteThatKeepsEveryOtherLine) {
     ASSERT_NE(at, std::string::npos) << kept << "\nin\n" << text;
   }
   EXPECT_NE(text.find("\"FontSize\"=dword:00000012\n"), std::string::npos);
-  EXPECT_NE(text.find("\"Bookmarks\"=hex:00,00\n"), std::string::npos);
+  EXPECT_EQ(text.find("\"Bookmarks\""), std::string::npos) << "a list nobody changed is not written";
 }
 
 TEST_F(Settings, AFailedSaveIsToldInOneLineAndLeavesTheFile) {
