@@ -74,6 +74,18 @@ bool InitShellDialog(const ShellDialogInit* init) {
   return true;
 }
 
+void InitFillingDialog(Window dialog, uint32_t flags, bool fullScreen) {
+  ShellDialogInit init{};
+  init.mask = ShellDialogFlagsValid;
+  init.dialog = dialog;
+  init.flags = fullScreen ? flags : (flags | ShellDialogDoneButton);
+  InitShellDialog(&init);
+  if (!fullScreen) return;
+  Rect r{};
+  if (!WindowScreenRect(dialog, &r)) return;
+  PlaceWindow(dialog, r.left, 0, r.right, r.bottom, false);
+}
+
 // ---- Setting change --------------------------------------------------------------------------
 
 bool HandleShellSettingChange(Window window, uintptr_t, intptr_t, ShellActivationInfo* info) {

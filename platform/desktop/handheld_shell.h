@@ -56,6 +56,10 @@ struct ShellDialogInit {
 // window that is not a running dialog, or a dialog that is not a live
 // top-level window.
 bool InitShellDialog(const ShellDialogInit* init);
+// The set-up the program's dialogs that fill the screen share: `flags`,
+// with the Done button unless the program runs full screen, where the
+// dialog is moved to the top of the screen as well.
+void InitFillingDialog(Window dialog, uint32_t flags, bool fullScreen);
 
 // ---- Setting change --------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "dialogs/about_box.h"
 #include "dialogs/font_chooser.h"
 #include "platform/window/window.h"
+#include "search/find_all.h"
 #include "search/search_command.h"
 #include "shell/app/main_window.h"
 #include "shell/services/bar.h"
@@ -65,6 +66,9 @@ int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
       return 0;
     case kCommandSearchAgain:
       SearchAgain(g_app.mainWindow, g_app.searchString);
+      return 0;
+    case kCommandFindAll:
+      FindAll(g_app.mainWindow, g_app.searchString);
       return 0;
     case kCommandOpenContents:
     case kCommandChooseArticle: {

@@ -146,13 +146,5 @@ void UpdateReverseCheck(int mode) {
 }
 
 void InitDialogForShell(plat::PlatWindow* dialog, uint32_t flags) {
-  plat::ShellDialogInit init{};
-  init.mask = plat::ShellDialogFlagsValid;
-  init.dialog = dialog;
-  init.flags = g_fullScreen ? flags : (flags | plat::ShellDialogDoneButton);
-  plat::InitShellDialog(&init);
-  if (!g_fullScreen) return;
-  plat::Rect r{};
-  if (!plat::WindowScreenRect(dialog, &r)) return;
-  plat::PlaceWindow(dialog, r.left, 0, r.right, r.bottom, false);
+  plat::InitFillingDialog(dialog, flags, g_fullScreen != 0);
 }

@@ -924,6 +924,21 @@ TEST_F(Reader, SearchAgainForAWordFoundNowhereSaysSo) {
   EXPECT_EQ(Top(), 3);
 }
 
+// Find All without a pattern asks for one: the search dialog comes up (the
+// idle headless run then closes it with the reader).
+TEST_F(Reader, FindAllWithoutAPatternOpensTheSearchDialog) {
+  Start();
+  ASSERT_EQ(g_app.searchString[0], 0);
+  std::vector<plat::DrawTextCall> calls;
+  plat::SetDrawTextRecorder(&calls);
+  plat::SendToWindow(window_, plat::MsgCommand, kCommandFindAll, 0);
+  plat::SetDrawTextRecorder(nullptr);
+  bool search = false;
+  for (const plat::DrawTextCall& c : calls) search = search || c.text == u"Search";
+  EXPECT_TRUE(search);
+  EXPECT_TRUE(plat::TakeShownMessages().empty()) << "no \"Not Found!\"";
+}
+
 // The File menu's About and the bar's help button both show the About box
 // with the version. Without a script the headless run ends once idle, which
 // takes the box down with the reader.

@@ -73,7 +73,8 @@ TEST(ShippedResources, MainMenuHasEveryItemInOrder) {
         {u"&Next Article", kCommandNextArticle},
         {nullptr, 0},
         {u"&Search\bAlt+F3", kCommandSearch},
-        {u"Search A&gain\bF3", kCommandSearchAgain}}},
+        {u"Search A&gain\bF3", kCommandSearchAgain},
+        {u"&Find All\bCtrl+Shift+F", kCommandFindAll}}},
   };
   plat::Menu menu;
   ASSERT_EQ(plat::LoadMenuResource(102, &menu), plat::MenuOk);
@@ -122,7 +123,7 @@ TEST(ShippedResources, AcceleratorsAreTheMenuAndDesktopShortcuts) {
   const uint16_t expected[][3] = {
       {V | C, 'D', kCommandChooseArticle}, {V | C, 'F', kCommandFont}, {V | C, 'C', kCommandCopy},
       {V | C, 'E', kCommandAppend}, {V | C, 'Q', kCommandExit}, {V | A, plat::KeyF1 + 2, kCommandSearch},
-      {V, plat::KeyF1 + 2, kCommandSearchAgain},
+      {V, plat::KeyF1 + 2, kCommandSearchAgain}, {V | C | S, 'F', kCommandFindAll},
       // The menus, Space paging, the size steps.
       {V | A, 'F', kCommandFileMenu}, {V | A, 'G', kCommandGoMenu}, {V, plat::KeyF1 + 9, kCommandFileMenu},
       {V, plat::KeySpace, kCommandPageForward}, {V | S, plat::KeySpace, kCommandPageBack},
