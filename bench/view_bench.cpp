@@ -130,6 +130,7 @@ void RenewFonts(ArticleView* view, bool keepWidths) {
     if (!e->font) continue;
     const WidthTable widths = e->widths;
     plat::DeleteFont(e->font);
+    plat::ReleaseRetiredFonts();  // cold: nothing of the old font is kept
     CreateStyleFont(view, e, e->key);
     if (!e->font) Fail("a font cannot be created");
     if (keepWidths) e->widths = widths;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <new>
 #include <string>
@@ -410,10 +411,54 @@ Font* GetStockFont(int index) {
   return g_stockFont;
 }
 
+namespace {
+
+// Fonts deleted lately, whole (faces, glyphs, shaping), newest first: a
+// list or dialog that opens again in the same face and size takes one back
+// instead of matching, loading and rendering its glyphs afresh.
+constexpr std::size_t kRetiredFonts = 8;
+std::list<Font>& RetiredFonts() {
+  // Never destroyed: the fonts' parts are released only on purpose, and at
+  // exit they stay reachable rather than lost.
+  static auto* retired = new std::list<Font>;
+  return *retired;
+}
+
+bool SameDescription(const FontDescription& a, const FontDescription& b) {
+  return std::equal(std::begin(a.faceName), std::end(a.faceName), std::begin(b.faceName)) &&
+         a.height == b.height && a.weight == b.weight && a.italic == b.italic &&
+         a.underline == b.underline && a.charSet == b.charSet;
+}
+
+// Keeps the font's parts for a later font of the same description; false
+// when there is no memory for the note (the parts are then released).
+bool Retire(Font* font) {
+  std::list<Font>& retired = RetiredFonts();
+  try {
+    retired.push_front(std::move(*font));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (retired.size() > kRetiredFonts) {
+    ReleaseFaces(&retired.back());
+    retired.pop_back();
+  }
+  return true;
+}
+
+}  // namespace
+
 Font* CreateFontFromDescription(const FontDescription* desc) {
   if (!desc) return nullptr;
   void* block = MemAlloc(sizeof(Font));
   if (!block) return nullptr;
+  std::list<Font>& retired = RetiredFonts();
+  for (auto it = retired.begin(); it != retired.end(); ++it) {
+    if (!SameDescription(it->description, *desc)) continue;
+    Font* font = new (block) Font(std::move(*it));
+    retired.erase(it);
+    return font;
+  }
   Font* font = new (block) Font;
   bool ok = false;
   try {
@@ -429,10 +474,15 @@ Font* CreateFontFromDescription(const FontDescription* desc) {
   return font;
 }
 
+void ReleaseRetiredFonts() {
+  for (Font& font : RetiredFonts()) ReleaseFaces(&font);
+  RetiredFonts().clear();
+}
+
 void DeleteFont(Font* font) {
   if (!font || font->stock) return;
   gfx::ForgetFont(font);
-  ReleaseFaces(font);
+  if (!Retire(font)) ReleaseFaces(font);
   font->~Font();
   MemFree(font);
 }

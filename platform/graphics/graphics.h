@@ -99,7 +99,11 @@ struct FontDescription {
 // The face is matched by name through fontconfig (the closest face when the
 // name is unknown). Null when no face can be loaded.
 Font* CreateFontFromDescription(const FontDescription* desc);
+// A deleted font's faces and rendered glyphs are kept for the next font of
+// the same description (a dialog opened again), the last eight of them.
 void DeleteFont(Font* font);
+// Lets the kept faces and glyphs go: the next fonts start cold.
+void ReleaseRetiredFonts();
 // The description a font was made from (a stock font's own); false for null.
 bool DescribeFont(const Font* font, FontDescription* desc);
 

@@ -119,6 +119,27 @@ TEST_F(Text, CellHeightIsTheRequestedHeight) {
   }
 }
 
+// A deleted font's parts are kept for a font of the same description:
+// made again it measures as before, and a font of another face, size or
+// weight never gets them.
+TEST_F(Text, AFontMadeAgainMeasuresAsBeforeAndNoOtherTakesItsParts) {
+  const char16_t* word = u"\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD";
+  auto measure = [&](const char16_t* face, int32_t height, int32_t weight) {
+    FontPtr font = MakeFont(face, height, weight);
+    Use(font);
+    return std::pair{Metrics().height, Extent(word).cx};
+  };
+  const auto first = measure(kHebrewFaces[0], 20, 0);
+  EXPECT_EQ(measure(kHebrewFaces[0], 20, 0), first) << "made again";
+  EXPECT_NE(measure(kHebrewFaces[0], 30, 0).first, first.first) << "another size";
+  EXPECT_NE(measure(kHebrewFaces[1], 20, 0).second, first.second) << "another face";
+  EXPECT_NE(measure(kHebrewFaces[0], 20, 700).second, first.second) << "bold";
+  for (int32_t height = 10; height < 30; ++height) measure(kHebrewFaces[2], height, 0);
+  EXPECT_EQ(measure(kHebrewFaces[0], 20, 0), first) << "after more fonts than are kept";
+  plat::ReleaseRetiredFonts();
+  EXPECT_EQ(measure(kHebrewFaces[0], 20, 0), first) << "made cold";
+}
+
 TEST_F(Text, NamedFacesAreTheFacesUsed) {
   // The same letters at the same height measure differently in each face;
   // had the names been ignored they would all be the default face.
