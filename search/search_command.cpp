@@ -40,6 +40,12 @@ void LowerInputPanel() {
   if (g_app.mainWindow) plat::SetFullScreenState(g_app.mainWindow, plat::FullScreenHideInputPanelButton);
 }
 
+// What the box takes of each unit typed or pasted: see SearchBoxUnit.
+char16_t SearchBoxFilter(char16_t unit, void*) {
+  const char16_t shown = SearchBoxUnit(unit, CurrentTextMode());
+  return shown == kRefusedUnit ? plat::kEditRefusedUnit : shown;
+}
+
 void OnInitDialog(plat::PlatWindow* dialog) {
   const auto length = static_cast<int32_t>(
       strnlen(reinterpret_cast<const char*>(g_app.searchString), kSearchStringBytes - 1));
@@ -66,6 +72,8 @@ void OnInitDialog(plat::PlatWindow* dialog) {
   // Letters typed on a desktop keyboard arrive in reading order; inserted
   // leftward they build display order, as the picture's keys do.
   plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetTypingLeftward, 1, 0);
+  const plat::EditFilter filter{SearchBoxFilter, nullptr};
+  plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetFilter, 0, reinterpret_cast<intptr_t>(&filter));
   plat::SetItemText(dialog, kSearchEditId, typed ? typed : u"");
   plat::MemFree(typed);
   // The last pattern is selected, so that typing replaces it.

@@ -17,7 +17,7 @@ constexpr KeyName kKeyNames[] = {
     {"Left", KeyLeft},         {"Right", KeyRight},       {"Enter", KeyEnter},
     {"Escape", KeyEscape},     {"Esc", KeyEscape},        {"Tab", KeyTab},
     {"Backspace", KeyBackspace}, {"Delete", KeyDelete},   {"Space", KeySpace},
-    {"Plus", KeyPlus},         {"Minus", KeyMinus},
+    {"Plus", KeyPlus},         {"Minus", KeyMinus},       {"Insert", KeyInsert},
 };
 
 bool SameName(std::string_view a, std::string_view b, bool anyCase) {

@@ -25,6 +25,7 @@ enum KeyCode : uint32_t {
   KeyUp = 38,
   KeyRight = 39,
   KeyDown = 40,
+  KeyInsert = 45,
   KeyDelete = 46,
   KeyPlus = 187,   // the '+' ('=') key of the main block or the keypad
   KeyMinus = 189,

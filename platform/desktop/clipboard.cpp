@@ -16,6 +16,7 @@
 #include "platform/base/memory.h"
 #include "platform/base/text_utf.h"
 #include "platform/desktop/clipboard_x11_internal.h"
+#include "platform/widgets/controls.h"
 #include "platform/window/window_internal.h"
 
 namespace plat {
@@ -215,7 +216,60 @@ void TakeDesktopText() {
   }
 }
 
+// The edits' reading of the desktop's text. The primary selection is SDL's:
+// SDL answers for it from its own window, and reads it back from there
+// without asking the X server.
+bool ReadEditText(EditTextPlace from, std::u16string* text) {
+  text->clear();
+  if (from == EditPrimarySelection) {
+    if (!DesktopAvailable()) return false;
+    char* raw = SDL_GetPrimarySelectionText();
+    if (!raw) return false;
+    try {
+      *text = Utf8ToUtf16(raw);
+    } catch (const std::bad_alloc&) {
+      text->clear();
+    }
+    SDL_free(raw);
+    return !text->empty();
+  }
+  if (!ClipOpen(nullptr)) return false;
+  try {
+    if (const MemBlock* block = ClipGet(ClipFormatUnicodeText)) *text = BlockText(block);
+  } catch (const std::bad_alloc&) {
+    text->clear();
+  }
+  ClipClose();
+  return !text->empty();
+}
+
+bool WriteEditText(EditTextPlace to, const std::u16string& text) {
+  if (to == EditPrimarySelection) {
+    if (!DesktopAvailable()) return false;
+    try {
+      return SDL_SetPrimarySelectionText(Utf16ToUtf8(text).c_str()) == 0;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  MemBlock* block = TextBlock(text);
+  if (!block) return false;
+  if (!ClipOpen(nullptr)) {
+    BlockFree(block);
+    return false;
+  }
+  ClipEmpty();
+  const bool set = ClipSet(ClipFormatUnicodeText, block) != nullptr;
+  if (!set) BlockFree(block);
+  ClipClose();
+  return set;
+}
+
+bool RingBell() { return OnX() && xclip::Bell(); }
+
 }  // namespace
+
+void ShareDesktopTextWithEdits() { SetEditDesktop(EditDesktop{ReadEditText, WriteEditText, RingBell}); }
 
 MemBlock* BlockAlloc(uint32_t flags, std::size_t bytes) {
   auto* block = static_cast<MemBlock*>(MemAlloc(sizeof(MemBlock)));

@@ -40,4 +40,10 @@ MemBlock* ClipSet(uint32_t format, MemBlock* block);
 // Unicode text block, and on X its rich text as zero-terminated bytes.
 MemBlock* ClipGet(uint32_t format);
 
+// Gives the edits the desktop's text (platform/widgets' SetEditDesktop):
+// the clipboard's Unicode text, with the clipboard's own rules above; on a
+// desktop the primary selection too, and on X the bell. The program sets it
+// at start; elsewhere (headless) the edits paste the in-memory clipboard.
+void ShareDesktopTextWithEdits();
+
 }  // namespace plat

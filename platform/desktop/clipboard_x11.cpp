@@ -522,6 +522,13 @@ bool Read(const char* target, std::string* bytes) {
   return true;
 }
 
+bool Bell() {
+  if (!g_x.display) return false;
+  XBell(g_x.display, 0);
+  XFlush(g_x.display);
+  return true;
+}
+
 void Stop() {
   if (!g_x.display) return;
   Serve();

@@ -80,6 +80,8 @@ void Serve();
 // little while and serving meanwhile. False when there is no owner, it
 // refused, the reply had the wrong type, or it came too late.
 bool Read(const char* target, std::string* bytes);
+// Sounds the display's bell; false while closed.
+bool Bell();
 // Stops: hands the data to a clipboard manager when one runs, then closes.
 void Stop();
 

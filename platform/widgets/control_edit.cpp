@@ -1,11 +1,14 @@
 // Edits: one line of text that scrolls sideways to keep the caret in view,
 // or wrapped lines for a preview. The text lives in the window title like
 // every control's; the caret and the selection are unit offsets into it,
-// and the last change can be undone (undoing again redoes it).
+// and the last change can be undone (undoing again redoes it). Text goes to
+// and comes from the desktop through the hooks its layer sets, in reading
+// order whatever order the edit stores.
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/widgets/controls_internal.h"
@@ -16,6 +19,8 @@ namespace ctl {
 namespace {
 
 constexpr int32_t kMargin = 2;
+
+EditDesktop g_desktop{};
 
 struct EditState {
   Font* font;
@@ -28,12 +33,27 @@ struct EditState {
   bool dragging;
   char16_t pendingHigh;   // the first half of a pair typed unit by unit
   bool leftward;          // typing leaves the caret before what it typed
+  EditFilter filter;
 };
 
 bool MultiLine(const PlatWindow* w) { return (w->style & EditMultiLine) != 0; }
 int32_t Length(const PlatWindow* w) { return static_cast<int32_t>(w->title.size()); }
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The text's characters in the other order, a pair kept whole: the reading
+// order of a right-to-left text stored in display order, and back.
+std::u16string Reversed(std::u16string_view text) {
+  std::u16string out(text.size(), u'\0');
+  std::size_t at = text.size();
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1]) ? 2 : 1;
+    at -= n;
+    text.copy(&out[at], n, i);
+    i += n;
+  }
+  return out;
+}
 
 // Where a line of text sits: the x of every unit boundary, relative to the
 // text's left end, and that left end in client pixels.
@@ -141,10 +161,11 @@ std::size_t FitLength(const char16_t* text, std::size_t n, std::size_t limit) {
   return limit > 0 && IsHigh(text[limit - 1]) ? limit - 1 : limit;
 }
 
-// Replaces the selection with n units of text, as much as the limit allows;
-// the caret goes after the text, or before it with `caretBefore`.
+// Replaces the selection with n units of text, as much as the limit allows
+// (`reverse`: the units that fit, in the other order); the caret goes after
+// the text, or before it with `caretBefore`.
 int32_t Replace(PlatWindow* w, EditState* st, const char16_t* text, int32_t n, bool undoable,
-                bool caretBefore = false) {
+                bool caretBefore = false, bool reverse = false) {
   if (!text) n = 0;
   const int32_t a = std::min(st->anchor, st->caret), b = std::max(st->anchor, st->caret);
   const int32_t room = std::max(0, st->limit - (Length(w) - (b - a)));
@@ -158,7 +179,11 @@ int32_t Replace(PlatWindow* w, EditState* st, const char16_t* text, int32_t n, b
   try {
     next.reserve(w->title.size() - static_cast<std::size_t>(b - a) + static_cast<std::size_t>(ins));
     next.append(w->title, 0, static_cast<std::size_t>(a));
-    next.append(text ? text : u"", static_cast<std::size_t>(ins));
+    const std::u16string_view fits(text ? text : u"", static_cast<std::size_t>(ins));
+    if (reverse)
+      next.append(Reversed(fits));
+    else
+      next.append(fits);
     next.append(w->title, static_cast<std::size_t>(b));
     if (undoable) {
       st->undoText = w->title;
@@ -220,9 +245,127 @@ void DeleteStep(PlatWindow* w, EditState* st, int32_t dir) {
   Replace(w, st, u"", 0, true);
 }
 
-void MoveCaret(PlatWindow* w, EditState* st, int32_t to) {
-  st->anchor = st->caret = to;
+// Backspace and Delete: back and forth in reading order, which is leftward
+// on screen for a text typed leftward.
+int32_t ReadingStep(const EditState* st, int32_t dir) { return st->leftward ? -dir : dir; }
+
+// The selection in reading order.
+std::u16string SelectedText(const PlatWindow* w, const EditState* st) {
+  const auto a = static_cast<std::size_t>(std::min(st->anchor, st->caret));
+  const auto b = static_cast<std::size_t>(std::max(st->anchor, st->caret));
+  const std::u16string_view shown = std::u16string_view(w->title).substr(a, b - a);
+  return st->leftward ? Reversed(shown) : std::u16string(shown);
+}
+
+// A selection the user made becomes the desktop's primary selection.
+void OfferSelection(const PlatWindow* w, const EditState* st) {
+  if (st->anchor == st->caret || !g_desktop.write) return;
+  try {
+    g_desktop.write(EditPrimarySelection, SelectedText(w, st));
+  } catch (const std::bad_alloc&) {
+    // Not offered: the primary selection stays another program's.
+  }
+}
+
+void MoveCaret(PlatWindow* w, EditState* st, int32_t to, bool extend = false) {
+  st->caret = to;
+  if (!extend) st->anchor = to;
   Refresh(w, st);
+  if (extend) OfferSelection(w, st);
+}
+
+// True when the selection went to the clipboard.
+bool Copy(const PlatWindow* w, const EditState* st) {
+  if (st->anchor == st->caret || !g_desktop.write) return false;
+  try {
+    return g_desktop.write(EditClipboard, SelectedText(w, st));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void Cut(PlatWindow* w, EditState* st) {
+  if (Copy(w, st)) Replace(w, st, u"", 0, true);
+}
+
+char16_t Filtered(const EditState* st, char16_t unit) {
+  return st->filter.unit ? st->filter.unit(unit, st->filter.context) : unit;
+}
+
+// What goes in for units typed or pasted, in reading order: in a single
+// line, line breaks and tabs become spaces (a break that ends the text,
+// nothing: a copied line ends in one); other control characters and lone
+// halves of pairs are dropped, and the filter has its say over the rest.
+// `*refused`: it refused at least one.
+std::u16string Cleaned(const PlatWindow* w, const EditState* st, std::u16string_view in, bool* refused) {
+  const bool single = !MultiLine(w);
+  std::size_t end = in.size();
+  while (single && end > 0 && (in[end - 1] == u'\r' || in[end - 1] == u'\n')) --end;
+  std::u16string out;
+  out.reserve(end);
+  for (std::size_t i = 0; i < end; ++i) {
+    char16_t c = in[i];
+    const bool layout = c == u'\r' || c == u'\n' || c == u'\t';
+    if (single && layout) {
+      if (c == u'\r' && i + 1 < end && in[i + 1] == u'\n') ++i;
+      c = u' ';
+    } else if ((c < 0x20 && !layout) || c == 0x7F) {
+      continue;
+    }
+    if (IsHigh(c) && i + 1 < end && IsLow(in[i + 1])) {
+      const char16_t high = Filtered(st, c), low = Filtered(st, in[++i]);
+      if (high == kEditRefusedUnit || low == kEditRefusedUnit) {
+        *refused = true;
+      } else if (IsHigh(high) && IsLow(low)) {
+        out += high;
+        out += low;
+      }
+      continue;
+    }
+    if (IsHigh(c) || IsLow(c)) continue;
+    const char16_t u = Filtered(st, c);
+    if (u == kEditRefusedUnit) {
+      *refused = true;
+    } else if (u != 0 && !IsHigh(u) && !IsLow(u)) {
+      out += u;
+    }
+  }
+  return out;
+}
+
+// Units typed or pasted, in reading order, in place of the selection;
+// typed leftward they go in reversed with the caret before them. What the
+// filter refused sounds the bell once, or tells the parent where there is
+// none.
+void InsertTyped(PlatWindow* w, EditState* st, std::u16string_view text) {
+  bool refused = false;
+  std::u16string clean;
+  try {
+    clean = Cleaned(w, st, text, &refused);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  wm::Hold hold(w);
+  // Nothing left (a mark dropped): the selection stays.
+  if (!clean.empty())
+    Replace(w, st, clean.data(), static_cast<int32_t>(std::min<std::size_t>(clean.size(), INT32_MAX)), true,
+            st->leftward, st->leftward);
+  if (refused && wm::Live(w) && !(g_desktop.beep && g_desktop.beep())) NotifyParent(w, NotifyEditRefused);
+}
+
+// The desktop's text where the caret is; the middle button's primary
+// selection is the clipboard where there is none.
+void Paste(PlatWindow* w, EditState* st, EditTextPlace from) {
+  if (!g_desktop.read) return;
+  std::u16string text;
+  try {
+    bool got = g_desktop.read(from, &text) && !text.empty();
+    if (!got && from == EditPrimarySelection) got = g_desktop.read(EditClipboard, &text) && !text.empty();
+    if (!got) return;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  InsertTyped(w, st, text);
 }
 
 void Typed(PlatWindow* w, EditState* st, char16_t c) {
@@ -230,19 +373,53 @@ void Typed(PlatWindow* w, EditState* st, char16_t c) {
   st->pendingHigh = 0;
   if (c == 1) {
     SetSelection(w, st, 0, -1);
+    OfferSelection(w, st);
+  } else if (c == 3) {
+    Copy(w, st);
+  } else if (c == 22) {
+    Paste(w, st, EditClipboard);
+  } else if (c == 24) {
+    Cut(w, st);
   } else if (c == 26) {
     Undo(w, st);
   } else if (c == 8) {
-    DeleteStep(w, st, -1);
+    DeleteStep(w, st, ReadingStep(st, -1));
   } else if (IsHigh(c)) {
     st->pendingHigh = c;
   } else if (IsLow(c)) {
     if (pending) {
       const char16_t pair[2] = {pending, c};
-      Replace(w, st, pair, 2, true, st->leftward);
+      InsertTyped(w, st, std::u16string_view(pair, 2));
     }  // a lone second half is dropped
   } else if (c >= 0x20 && c != 0x7F) {
-    Replace(w, st, &c, 1, true, st->leftward);
+    InsertTyped(w, st, std::u16string_view(&c, 1));
+  }
+}
+
+// Keys that move and delete; false for a key the edit leaves alone.
+bool Key(PlatWindow* w, EditState* st, uint32_t key, bool shift, bool control) {
+  const int32_t a = std::min(st->anchor, st->caret), b = std::max(st->anchor, st->caret);
+  const int32_t readingEnd = st->leftward ? 0 : Length(w);
+  switch (key) {
+    // Without Shift, a selection gives way to its own end.
+    case KeyLeft: MoveCaret(w, st, !shift && a < b ? a : Step(w, st->caret, -1), shift); return true;
+    case KeyRight: MoveCaret(w, st, !shift && a < b ? b : Step(w, st->caret, 1), shift); return true;
+    case KeyHome: MoveCaret(w, st, Length(w) - readingEnd, shift); return true;
+    case KeyEnd: MoveCaret(w, st, readingEnd, shift); return true;
+    case KeyDelete:
+      if (shift)
+        Cut(w, st);
+      else
+        DeleteStep(w, st, ReadingStep(st, 1));
+      return true;
+    case KeyInsert:
+      if (control)
+        Copy(w, st);
+      else if (shift)
+        Paste(w, st, EditClipboard);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -330,6 +507,11 @@ intptr_t EditProc(Window w, uint32_t message, uintptr_t wParam, intptr_t lParam)
     case MsgEditSetTypingLeftward:
       st->leftward = wParam != 0;
       return 0;
+    case MsgEditSetFilter: {
+      const auto* filter = reinterpret_cast<const EditFilter*>(lParam);
+      st->filter = filter ? *filter : EditFilter{};
+      return 0;
+    }
     case MsgFocusGained:
     case MsgFocusLost:
       st->dragging = false;
@@ -347,18 +529,22 @@ intptr_t EditProc(Window w, uint32_t message, uintptr_t wParam, intptr_t lParam)
       }
       return 0;
     case MsgStylusUp:
+      if (st->dragging) OfferSelection(w, st);
       st->dragging = false;
+      return 0;
+    case MsgMiddleClick:
+      if (!TakeFocus(w)) return 0;
+      MoveCaret(w, st, HitOffset(w, st, SignedLowWord(static_cast<uintptr_t>(lParam))));
+      Paste(w, st, EditPrimarySelection);
       return 0;
     case MsgChar:
       if (wParam <= 0xFFFF) Typed(w, st, static_cast<char16_t>(wParam));
       return 0;
-    case MsgKeyDown:
+    case MsgKeyDown: {
+      const auto flags = static_cast<uintptr_t>(lParam);
+      if (Key(w, st, static_cast<uint32_t>(wParam), (flags & KeyFlagShift) != 0, (flags & KeyFlagControl) != 0))
+        return 0;
       switch (wParam) {
-        case KeyLeft: MoveCaret(w, st, Step(w, st->caret, -1)); return 0;
-        case KeyRight: MoveCaret(w, st, Step(w, st->caret, 1)); return 0;
-        case KeyHome: MoveCaret(w, st, 0); return 0;
-        case KeyEnd: MoveCaret(w, st, Length(w)); return 0;
-        case KeyDelete: DeleteStep(w, st, 1); return 0;
         case KeyEnter:
         case KeyEscape:
         case KeyTab:
@@ -368,6 +554,7 @@ intptr_t EditProc(Window w, uint32_t message, uintptr_t wParam, intptr_t lParam)
         default:
           return 0;  // a character follows as MsgChar
       }
+    }
     case MsgDestroy:
       delete st;
       SetWindowData(w, 0);
@@ -381,4 +568,7 @@ intptr_t EditProc(Window w, uint32_t message, uintptr_t wParam, intptr_t lParam)
 }
 
 }  // namespace ctl
+
+void SetEditDesktop(const EditDesktop& desktop) { ctl::g_desktop = desktop; }
+
 }  // namespace plat

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/graphics/graphics.h"
 #include "platform/window/window.h"
@@ -55,6 +56,7 @@ enum ControlMessage : uint32_t {
                                      // in like a replace and leaves the caret before it, so
                                      // that a word typed in reading order is stored in
                                      // display order (what the on-screen keyboard makes)
+  MsgEditSetFilter = 0x368,     // lParam: const EditFilter* (copied; null: none)
   // List boxes. Indexes are signed; kListNone (-1) means none or a failure.
   MsgListAddString = 0x370,     // lParam: const char16_t* (null refused); returns its index
   MsgListReset = 0x371,         // removes every item
@@ -93,12 +95,48 @@ constexpr int32_t kEditMaxText = 0x7FFE;
 constexpr uint16_t NotifyEditChanged = 0x10;
 // Text was refused or cut because of the limit.
 constexpr uint16_t NotifyEditFull = 0x11;
+// The filter refused a unit typed or pasted, where there is no beep to say so.
+constexpr uint16_t NotifyEditRefused = 0x12;
 
-// Keys: Left, Right, Home and End move the caret (the text is shown in the
-// order stored, so Left goes to the lower offset), Delete and Backspace
-// delete; characters 1 (Ctrl+A) select all and 26 (Ctrl+Z) undo. Enter,
-// Escape, Tab, Up and Down are the parent's. A tap places the caret, a drag
-// selects.
+// The owner's say over each unit typed or pasted (not over MsgSetText or
+// MsgEditReplaceSelection): the unit to insert (the same or another), 0 to
+// drop it silently, or kEditRefusedUnit to refuse it. A pair's halves are
+// asked one by one and go in only as a pair.
+constexpr char16_t kEditRefusedUnit = 0xFFFF;
+struct EditFilter {
+  char16_t (*unit)(char16_t unit, void* context);
+  void* context;
+};
+
+// Keys, for a single line. The text is shown in the order stored, so Left
+// and Right move the caret left and right, to the lower and the higher
+// offset. Backspace and Delete delete the selection, or the unit before and
+// after the caret in reading order; Home and End go to the reading start and
+// end. Reading order is the stored order, or with typing leftward (a
+// right-to-left text stored in display order) the other way round: Backspace
+// deletes right of the caret, Home goes to the right end. Shift with Left,
+// Right, Home and End extends the selection from its anchor. Ctrl+A selects
+// all, Ctrl+Z undoes; Ctrl+C (Ctrl+Insert) and Ctrl+X (Shift+Delete) copy
+// and cut the selection to the desktop's clipboard in reading order; Ctrl+V
+// (Shift+Insert) pastes, and the middle button pastes the primary selection
+// where it is pressed (the clipboard where there is none). Pasted text is in
+// reading order: a single line takes its line breaks and tabs as spaces
+// (those that end it not at all), the filter takes each unit, and typing
+// leftward reverses it. Enter, Escape, Tab, Up and Down are the parent's. A
+// tap places the caret, a drag selects; a selection the user makes is
+// offered as the primary selection.
+
+// The desktop's text for the edits' copy and paste, which the desktop layer
+// provides (ShareDesktopTextWithEdits); each may be null. `read` gives the
+// text in reading order, false when there is none; `write` takes it;
+// `beep` sounds the desktop's bell, false when there is none.
+enum EditTextPlace : uint32_t { EditClipboard, EditPrimarySelection };
+struct EditDesktop {
+  bool (*read)(EditTextPlace from, std::u16string* text);
+  bool (*write)(EditTextPlace to, const std::u16string& text);
+  bool (*beep)();
+};
+void SetEditDesktop(const EditDesktop& desktop);
 
 // ---- List boxes -----------------------------------------------------------------------
 

@@ -78,6 +78,8 @@ void RouteKey(uint32_t key, bool down, uint32_t keyState, bool repeat, bool text
   if (!target) return;
   uint32_t flags = 1;  // repeat count
   if (keyState & KeyStateAlt) flags |= KeyFlagAlt;
+  if (keyState & KeyStateShift) flags |= KeyFlagShift;
+  if (keyState & KeyStateControl) flags |= KeyFlagControl;
   if (repeat || !down) flags |= KeyFlagWasDown;
   if (!down) flags |= KeyFlagReleased;
   if (textFollows) flags |= KeyFlagTextFollows;
@@ -132,6 +134,17 @@ void InputStylusUp(int32_t x, int32_t y) {
   W.capture = nullptr;
   if (!Live(w)) return;
   PostStylus(w, W.captureHit, MsgStylusUp, MsgFrameStylusUp, 0, x, y);
+}
+
+void InputMiddleClick(int32_t x, int32_t y) {
+  World& W = TheWorld();
+  if (!W.started) return;
+  W.pointerX = x;
+  W.pointerY = y;
+  uint32_t hit = FrameHitNowhere;
+  PlatWindow* w = HitTest(x, y, &hit);
+  if (!w || hit != FrameHitClient || !EnabledChain(w)) return;
+  QueueMessage(w, MsgMiddleClick, 0, ClientPoint(w, x, y));
 }
 
 void InputKey(uint32_t key, bool down, uint32_t keyState, bool repeat) {

@@ -154,6 +154,8 @@ std::string ScriptFailure();
 void InputStylusDown(int32_t x, int32_t y);
 void InputStylusMove(int32_t x, int32_t y);
 void InputStylusUp(int32_t x, int32_t y);
+// The middle button of a mouse, pressed over a window's client area.
+void InputMiddleClick(int32_t x, int32_t y);
 // `keyState`: KeyState bits held with the key.
 void InputKey(uint32_t key, bool down, uint32_t keyState, bool repeat);
 void InputText(const std::u16string& text);

@@ -59,6 +59,7 @@ uint32_t KeyFromSdl(const SDL_Keysym& k) {
     case SDLK_RIGHT: return KeyRight;
     case SDLK_DOWN: return KeyDown;
     case SDLK_DELETE: return KeyDelete;
+    case SDLK_INSERT: return KeyInsert;
     // '+' is Shift+'=' on many layouts: Ctrl with either key zooms.
     case SDLK_PLUS:
     case SDLK_EQUALS:
@@ -125,6 +126,8 @@ void Handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
         InputStylusDown(e.button.x, e.button.y);
+      else if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_MIDDLE)
+        InputMiddleClick(e.button.x, e.button.y);
       break;
     case SDL_MOUSEMOTION:
       // Without the button it is a hover, unless something holds the stylus.

@@ -56,6 +56,8 @@ enum MessageNumber : uint32_t {
   MsgStylusMove = 512,        // lParam: client x low word, y high word (signed 16 bits)
   MsgStylusDown = 513,
   MsgStylusUp = 514,
+  MsgMiddleClick = 519,       // the middle button pressed: lParam as MsgStylusMove (a mouse's
+                              // paste of the primary selection; no capture, no release)
   MsgWheel = 522,             // wParam high word: signed delta, 120 a notch; low word: KeyState
                               // bits; lParam: screen x, y
   MsgCloseRequest = 1023,     // the reader's own close request
@@ -74,6 +76,8 @@ enum KeyFlags : uint32_t {
   KeyFlagWasDown = 1u << 30,      // auto-repeat
   KeyFlagReleased = 1u << 31,     // key-up
   KeyFlagTextFollows = 1u << 25,  // the input method delivers this key's character itself
+  KeyFlagShift = 1u << 26,        // Shift was held
+  KeyFlagControl = 1u << 27,      // Ctrl was held
 };
 
 // Modifier state kept with each message (Message::keyState).

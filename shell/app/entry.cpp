@@ -5,6 +5,7 @@
 
 #include "dialogs/font_chooser.h"
 #include "platform/base/text_utf.h"
+#include "platform/desktop/clipboard.h"
 #include "platform/desktop/handheld_shell.h"
 #include "platform/desktop/instances.h"
 #include "platform/window/window.h"
@@ -126,6 +127,7 @@ int32_t ProgramEntry(plat::PlatModule* instance, plat::PlatModule*, const char16
                      int32_t showMode) {
   ClearAppGlobals();
   InstallShortageHook();
+  plat::ShareDesktopTextWithEdits();
   g_app.instance = instance;
   g_ignoreActivate = ReadNumberSetting(kMakerKey, u"IgnoreActivate", 0);
   g_fullScreen = ReadNumberSetting(kMakerKey, u"FullScreen", 0);

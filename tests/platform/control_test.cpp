@@ -209,18 +209,18 @@ TEST_F(ControlTest, EditTypingLeftward) {
   EXPECT_EQ(Text(e), u"xbay");
   EXPECT_EQ(Selection(e), std::make_pair(1, 1));
   Key(KeyBackspace);
-  EXPECT_EQ(Text(e), u"bay") << "Backspace still deletes before the caret";
-  EXPECT_EQ(Selection(e), std::make_pair(0, 0));
+  EXPECT_EQ(Text(e), u"xay") << "Backspace deletes the last letter typed, right of the caret";
+  EXPECT_EQ(Selection(e), std::make_pair(1, 1));
   Select(e, 1, 3);
   InputText(u"q");
   Pump();
-  EXPECT_EQ(Text(e), u"bq");
+  EXPECT_EQ(Text(e), u"xq");
   EXPECT_EQ(Selection(e), std::make_pair(1, 1));
   SendToWindow(e, MsgEditSetLimit, 3, 0);
   Log().clear();
   InputText(u"rs");
   Pump();
-  EXPECT_EQ(Text(e), u"brq") << "a full edit takes nothing more";
+  EXPECT_EQ(Text(e), u"xrq") << "a full edit takes nothing more";
   EXPECT_EQ(Selection(e), std::make_pair(1, 1));
   EXPECT_EQ(Notes(1013), (std::vector<uint16_t>{NotifyEditChanged, NotifyEditFull}));
 }

@@ -18,6 +18,7 @@ TEST(KeyNames, NamedAndFunctionKeysInBothModes) {
       {"pagedown", 0, plat::KeyPageDown},
       {"Esc", plat::KeyEscape, plat::KeyEscape},
       {"Escape", plat::KeyEscape, plat::KeyEscape},
+      {"Insert", plat::KeyInsert, plat::KeyInsert},
       {"F1", plat::KeyF1, plat::KeyF1},
       {"F12", plat::KeyF12, plat::KeyF12},
       {"f3", 0, plat::KeyF1 + 2},

@@ -1,7 +1,8 @@
 // The search dialog on a headless screen: the keyboard picture's keys and
 // the places around them, taps going through the picture to the dialog, the
-// edit's limit, OK finding a word in another article or saying it is not
-// found, and a golden picture of the dialog.
+// edit's limit, what the box takes of a pasted or typed word, OK finding a
+// word in another article or saying it is not found, and a golden picture
+// of the dialog.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "platform/base/memory.h"
 #include "platform/base/message_box.h"
+#include "platform/desktop/clipboard.h"
 #include "platform/graphics/graphics.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/dialog.h"
@@ -71,6 +73,20 @@ void EditSelection(plat::Window dialog, int32_t* start, int32_t* end) {
                         reinterpret_cast<uintptr_t>(start), reinterpret_cast<intptr_t>(end));
 }
 
+void SetClipboardText(const std::u16string& text) {
+  ASSERT_TRUE(plat::ClipOpen(nullptr));
+  plat::ClipEmpty();
+  if (!text.empty()) {
+    plat::MemBlock* b = plat::BlockAlloc(plat::BlockMovable, (text.size() + 1) * 2);
+    auto* p = static_cast<char16_t*>(plat::BlockLock(b));
+    text.copy(p, text.size());
+    p[text.size()] = 0;
+    plat::BlockUnlock(b);
+    plat::ClipSet(plat::ClipFormatUnicodeText, b);
+  }
+  plat::ClipClose();
+}
+
 void PressEnter(plat::Window) {
   plat::InputKey(plat::KeyEnter, true, 0, false);
   plat::InputKey(plat::KeyEnter, false, 0, false);
@@ -106,8 +122,11 @@ class SearchDialogTest : public ::testing::Test {
     g_app.fontChoice.asciiBase = kAsciiBaseUnicode;
     ASSERT_EQ(OpenArticleView(owner_), 0);
     ASSERT_NE(g_app.view, nullptr);
+    plat::ShareDesktopTextWithEdits();
   }
   void TearDown() override {
+    SetClipboardText(u"");
+    plat::SetEditDesktop(plat::EditDesktop{});
     stepping::Steps().clear();
     if (ArticleView* view = g_app.view) {
       plat::DeviceContext* dc = view->dc;
@@ -239,6 +258,54 @@ TEST_F(SearchDialogTest, OkShowsTheMatchInTheArticleHoldingIt) {
   const int32_t row = HitRow(v);
   ASSERT_GE(row, 0);
   EXPECT_EQ(v->topLine, std::min<int32_t>(row, v->lastPageStart)) << "the match's line on top";
+}
+
+// A word copied with its points, maqaf or presentation forms lands in the
+// box as the face's bare letters in display order, and OK finds it.
+TEST_F(SearchDialogTest, APastedPointedWordIsFound) {
+  struct Case {
+    const char* what;
+    std::u16string copied, shown;
+    uint16_t article;
+  } const cases[] = {
+      {"points", u"נִינְוֵה\n", u"הונינ", 7},
+      {"maqaf", u"אֶל־נִינְוֵה",
+       u"הונינ-לא", 5},
+      {"presentation forms", u"אַת־ניִנוֹה",
+       u"הונינ-תא", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_app.currentArticle = kStartArticle;
+    ASSERT_EQ(LayoutArticle(g_app.view, LoadTextResource(kStartArticle, nullptr), true), LayoutDone);
+    SetClipboardText(c.copied);
+    const intptr_t r = Run({[](plat::Window) {
+                              plat::InputKey('V', true, plat::KeyStateControl, false);
+                              plat::InputKey('V', false, plat::KeyStateControl, false);
+                            },
+                            [&](plat::Window w) { EXPECT_EQ(EditText(w), c.shown); }, PressEnter, LetOkRun});
+    EXPECT_EQ(r, plat::CommandOk);
+    EXPECT_TRUE(plat::TakeShownMessages().empty()) << "found";
+    EXPECT_EQ(g_app.currentArticle, c.article);
+    const ArticleView* v = g_app.view;
+    ASSERT_LT(v->hitStart, v->hitEnd);
+    EXPECT_EQ(Letters(v->text.bytes + v->hitStart, v->hitEnd - v->hitStart),
+              Letters(g_app.searchString, std::strlen(reinterpret_cast<const char*>(g_app.searchString))));
+  }
+}
+
+// In a Unicode face a Latin letter is no letter of any article: typed, it
+// goes nowhere and the last pattern stays selected.
+TEST_F(SearchDialogTest, ALatinLetterTypedInAUnicodeFaceInsertsNothing) {
+  std::strcpy(reinterpret_cast<char*>(g_app.searchString), "j{oa");
+  Run({[](plat::Window) { plat::InputText(u"a"); },
+       [](plat::Window w) {
+         EXPECT_EQ(EditText(w), u"יתמא");
+         int32_t start = -1, end = -1;
+         EditSelection(w, &start, &end);
+         EXPECT_EQ(start, 0);
+         EXPECT_EQ(end, 4);
+       }});
 }
 
 // With Reverse on, the box shows the stored pattern as it is, and OK keeps
