@@ -9,6 +9,7 @@
 #include "contents/outline.h"
 #include "platform/base/memory.h"
 #include "platform/base/resources.h"
+#include "platform/desktop/handheld_shell.h"
 #include "platform/graphics/graphics.h"
 #include "platform/widgets/dialog.h"
 #include "platform/window/screen.h"
@@ -188,6 +189,7 @@ void UpdateContentsScrollBar() {
 
 intptr_t ContentsDialogProc(plat::PlatWindow* window, uint32_t message, uintptr_t wParam,
                             intptr_t lParam) {
+  if (intptr_t r = 0; plat::FillingDialogMessage(window, message, wParam, g_dialog.clientRect, g_taskBarWindow, &r)) return r;
   switch (message) {
     case plat::MsgInitDialog:
       OnInitDialog(window);
@@ -203,16 +205,6 @@ intptr_t ContentsDialogProc(plat::PlatWindow* window, uint32_t message, uintptr_
       if (painting) plat::FinishPaint(window, &info);
       return 0;
     }
-    case plat::MsgEraseBackground: {
-      auto* dc = reinterpret_cast<plat::DeviceContext*>(wParam);
-      plat::FillRect(dc, &g_dialog.clientRect, plat::GetStockBrush(plat::StockWhiteBrush));
-      plat::InvalidateWindowRect(window, &g_dialog.clientRect, false);
-      return 1;
-    }
-    case plat::MsgActivate:
-      if (plat::LowWord(wParam) == plat::ActivateOn && g_taskBarWindow)
-        plat::ApplyShowMode(g_taskBarWindow, plat::ShowHide);
-      return 0;
     case plat::MsgKeyDown:
       return OnKeyDown(wParam);
     case plat::MsgChar:

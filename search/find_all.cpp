@@ -208,6 +208,7 @@ int32_t RunHitList(plat::PlatWindow* owner, HitCollection* hits, plat::DialogPro
 
 intptr_t FindAllDialogProc(plat::PlatWindow* window, uint32_t message, uintptr_t wParam,
                            intptr_t lParam) {
+  if (intptr_t r = 0; plat::FillingDialogMessage(window, message, wParam, g_findAll.clientRect, g_taskBarWindow, &r)) return r;
   switch (message) {
     case plat::MsgInitDialog:
       OnInitDialog(window);
@@ -222,16 +223,6 @@ intptr_t FindAllDialogProc(plat::PlatWindow* window, uint32_t message, uintptr_t
       if (painting) plat::FinishPaint(window, &info);
       return 0;
     }
-    case plat::MsgEraseBackground: {
-      auto* dc = reinterpret_cast<plat::DeviceContext*>(wParam);
-      plat::FillRect(dc, &g_findAll.clientRect, plat::GetStockBrush(plat::StockWhiteBrush));
-      plat::InvalidateWindowRect(window, &g_findAll.clientRect, false);
-      return 1;
-    }
-    case plat::MsgActivate:
-      if (plat::LowWord(wParam) == plat::ActivateOn && g_taskBarWindow)
-        plat::ApplyShowMode(g_taskBarWindow, plat::ShowHide);
-      return 0;
     case plat::MsgKeyDown:
       return OnKeyDown(wParam);
     case plat::MsgVScroll:

@@ -86,6 +86,23 @@ void InitFillingDialog(Window dialog, uint32_t flags, bool fullScreen) {
   PlaceWindow(dialog, r.left, 0, r.right, r.bottom, false);
 }
 
+bool FillingDialogMessage(Window dialog, uint32_t message, uintptr_t wParam, const Rect& client,
+                          Window taskBar, intptr_t* result) {
+  switch (message) {
+    case MsgEraseBackground:
+      FillRect(reinterpret_cast<DeviceContext*>(wParam), &client, GetStockBrush(StockWhiteBrush));
+      InvalidateWindowRect(dialog, &client, false);
+      *result = 1;
+      return true;
+    case MsgActivate:
+      if (LowWord(wParam) == ActivateOn && taskBar) ApplyShowMode(taskBar, ShowHide);
+      *result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
 // ---- Setting change --------------------------------------------------------------------------
 
 bool HandleShellSettingChange(Window window, uintptr_t, intptr_t, ShellActivationInfo* info) {

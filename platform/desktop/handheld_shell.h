@@ -60,6 +60,12 @@ bool InitShellDialog(const ShellDialogInit* init);
 // with the Done button unless the program runs full screen, where the
 // dialog is moved to the top of the screen as well.
 void InitFillingDialog(Window dialog, uint32_t flags, bool fullScreen);
+// The messages such a dialog answers alike: its background erased to white
+// over `client` (repainted by its own paint), and the task bar (when there
+// is one) hidden again as it comes forward. True, with *result, when
+// `message` was one of them.
+bool FillingDialogMessage(Window dialog, uint32_t message, uintptr_t wParam, const Rect& client,
+                          Window taskBar, intptr_t* result);
 
 // ---- Setting change --------------------------------------------------------------------------
 
