@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -118,8 +119,11 @@ inline int32_t RunLoop(const plat::AcceleratorTable* table = nullptr) {
 }
 
 // A folder in the build tree for the files the tests write.
+// One folder a process: each test case runs as a process of its own, side
+// by side with the others, and two cases may write a script of one name.
 inline std::string TempDir() {
-  const std::string dir = std::string(TOVANEL_BINARY_DIR) + "/tests/platform/window_test_files";
+  const std::string dir =
+      std::string(TOVANEL_BINARY_DIR) + "/tests/platform/window_test_files/" + std::to_string(getpid());
   std::filesystem::create_directories(dir);
   return dir;
 }

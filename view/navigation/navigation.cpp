@@ -167,7 +167,11 @@ void SelectArticle(uint16_t n) {
   g_app.hasSavedTopOffset = false;
 }
 
-int GoToArticle(plat::PlatWindow* window, uint16_t n) {
+namespace {
+
+// Makes article n the current one and lays it out in the view from its
+// first line, without painting. 0, or 1 when it could not be loaded.
+int LoadArticle(uint16_t n) {
   const uint16_t previous = g_app.currentArticle;
   SelectArticle(n);
   int32_t error = 0;
@@ -186,6 +190,25 @@ int GoToArticle(plat::PlatWindow* window, uint16_t n) {
     }
   } else {
     ReleaseText(&text);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int GoToArticle(plat::PlatWindow* window, uint16_t n) {
+  if (LoadArticle(n) != 0) return 1;
+  RepaintArticleView(window, kPaintAll);
+  TellArticleShown();
+  return 0;
+}
+
+int GoToPlace(plat::PlatWindow* window, uint16_t n, uint16_t offset) {
+  ArticleView* view = g_app.view;
+  if ((n != g_app.currentArticle || !view || !view->text.bytes) && LoadArticle(n) != 0) return 1;
+  if (view) {
+    ScrollToTextOffset(view, offset);
+    view->hitStart = view->hitEnd = 0;
   }
   RepaintArticleView(window, kPaintAll);
   TellArticleShown();

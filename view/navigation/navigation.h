@@ -47,6 +47,10 @@ void PaintArticleWindow(plat::PlatWindow* window, plat::DeviceContext* dc, uint3
 void RepaintArticleView(plat::PlatWindow* window, uint32_t flags);
 void SelectArticle(uint16_t n);
 int GoToArticle(plat::PlatWindow* window, uint16_t n);
+// Shows article n (loaded only when it is not the one on screen) with the
+// line holding text offset `offset` on top, as far as the last page allows.
+// 0, or 1 when the article could not be loaded.
+int GoToPlace(plat::PlatWindow* window, uint16_t n, uint16_t offset);
 void StepArticle(plat::PlatWindow* window, int32_t delta);
 // The article `delta` (+1 or -1) from n: after 12 comes 1, before 1 comes 12.
 uint16_t NeighbourArticle(uint16_t n, int32_t delta);
