@@ -169,6 +169,7 @@ int OpenHit(HitCollection* hits, int32_t index) {
   ArticleView* view = g_app.view;
   if (!view || !hits || index < 0 || index >= hits->count) return 0;
   const SearchHit& hit = hits->hits[index];
+  NoteJumpFrom(CurrentPlace());
   if (hit.article != g_app.currentArticle || !view->text.bytes) {
     TextBuffer& text = hits->texts[hit.article - 1];
     SelectArticle(hit.article);

@@ -122,10 +122,16 @@ int SearchAgain(plat::PlatWindow* owner, const uint8_t* pattern) {
   ArticleView* view = g_app.view;
   // Without a view there is nowhere to show a match.
   if (!view) return 0;
+  // Back returns to where the reader was before the hit.
+  const ReadingPlace from = CurrentPlace();
+  auto show = [&](uint16_t last, int32_t length) {
+    NoteJumpFrom(from);
+    return ShowSearchHit(view, last, length);
+  };
   int32_t length = 0;
   if (view->text.bytes) {
     if (const uint16_t r = SearchArticle(view->text, pattern, SearchStartOffset(view), &length))
-      return ShowSearchHit(view, r, length);
+      return show(r, length);
   }
   const uint16_t current = g_app.currentArticle;
   for (uint16_t i = NeighbourArticle(current, 1); i != current; i = NeighbourArticle(i, 1)) {
@@ -139,11 +145,11 @@ int SearchAgain(plat::PlatWindow* owner, const uint8_t* pattern) {
     SelectArticle(i);
     // The view takes the text over (or releases it when it cannot).
     if (LayoutArticle(view, text, true) != LayoutDone) return 0;
-    return ShowSearchHit(view, r, length);
+    return show(r, length);
   }
   if (view->text.bytes) {
     if (const uint16_t r = SearchArticle(view->text, pattern, 0, &length))
-      return ShowSearchHit(view, r, length);
+      return show(r, length);
   }
   plat::ShowMessageBox(owner, u"Not Found!", u"Tovanel (Vowels)", plat::MsgBoxOk);
   return 0;

@@ -184,6 +184,7 @@ void StopScreen() {
   W.backend = ScreenNone;
   W.width = W.height = 0;
   W.minWidth = W.minHeight = kMinScreenSide;
+  W.caption.clear();
 }
 
 void SetMinimumScreenSize(int32_t width, int32_t height) {
@@ -200,10 +201,37 @@ void SetMainWindow(Window window) {
   World& W = TheWorld();
   if (window && !Live(window)) return;
   W.main = window;
-  if (Live(window) && W.backend == ScreenSdl) SdlSetTitle(window->title);
+  if (Live(window)) ShowDesktopTitle();
 }
 
 Window MainWindow() { return TheWorld().main; }
+
+void wm::ShowDesktopTitle() {
+  World& W = TheWorld();
+  if (W.backend != ScreenSdl) return;
+  if (!W.caption.empty()) {
+    SdlSetTitle(W.caption);
+  } else if (Live(W.main)) {
+    SdlSetTitle(W.main->title);
+  }
+}
+
+void SetDesktopCaption(const char16_t* caption) {
+  World& W = TheWorld();
+  if (!W.started) return;
+  try {
+    W.caption = caption ? caption : u"";
+  } catch (const std::bad_alloc&) {
+    W.caption.clear();  // the window's own title shows instead
+  }
+  ShowDesktopTitle();
+}
+
+std::u16string DesktopCaption() {
+  const World& W = TheWorld();
+  if (!W.caption.empty() || !Live(W.main)) return W.caption;
+  return W.main->title;
+}
 
 void SetTextInput(bool on) {
   World& W = TheWorld();

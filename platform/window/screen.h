@@ -108,6 +108,13 @@ ScreenBackendKind ScreenBackend();
 void SetMainWindow(Window window);
 Window MainWindow();
 
+// What the desktop shows as the program's title (its window's title bar,
+// the task list); empty or null: the main window's title. The window's own
+// title, by which another start of the program finds it, stays as it is.
+void SetDesktopCaption(const char16_t* caption);
+// The title the desktop is given (also without a desktop, for tests).
+std::u16string DesktopCaption();
+
 // The input method (the handheld's input panel): SDL text input on or off.
 // Headless `text` lines are delivered either way.
 void SetTextInput(bool on);

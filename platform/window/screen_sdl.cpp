@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <SDL.h>
 
+#include <langinfo.h>
+
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/base/resources.h"
@@ -170,6 +174,21 @@ void Handle(const SDL_Event& e) {
 
 }  // namespace
 
+namespace {
+
+// The window's title names places in Hebrew, and X takes a title in the
+// characters of the C library's locale: without one of UTF-8 (the program
+// never chose one, or the user's is "C") SDL gives the desktop a garbled
+// title or none. Only the character type changes: numbers and messages
+// stay as they were.
+void UseUtf8Characters() {
+  const char* chosen = std::setlocale(LC_CTYPE, "");
+  if (chosen && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C");
+}
+
+}  // namespace
+
 bool SdlOpen(int32_t width, int32_t height, const std::string& windowClass, std::string* error) {
   // Without a display SDL falls back to drivers that show nothing; those
   // count only when asked for by name (SDL_VIDEODRIVER).
@@ -181,6 +200,7 @@ bool SdlOpen(int32_t width, int32_t height, const std::string& windowClass, std:
   // Touches arrive as finger events; the mouse events SDL would make of
   // them too are not wanted.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  UseUtf8Characters();
   // The window's class, read when the video driver starts: X11's WM_CLASS
   // (name and class) and Wayland's app id, by which the desktop finds the
   // launcher (its StartupWMClass) and groups the window under it. SDL 2

@@ -186,7 +186,7 @@ void MakeMainIfFirst(PlatWindow* w) {
   World& W = TheWorld();
   if (W.main || w->parent || w->internal || !ShownChain(w)) return;
   W.main = w;
-  if (W.backend == ScreenSdl) SdlSetTitle(w->title);
+  ShowDesktopTitle();
 }
 
 }  // namespace
@@ -716,7 +716,7 @@ bool SetWindowTitle(Window w, const char16_t* title) {
   }
   w->frameDirty = true;
   MarkChanged();
-  if (w == TheWorld().main && TheWorld().backend == ScreenSdl) SdlSetTitle(w->title);
+  if (w == TheWorld().main) ShowDesktopTitle();
   return true;
 }
 

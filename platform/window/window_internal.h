@@ -151,6 +151,7 @@ struct World {
   int32_t pointerX = 0, pointerY = 0;
   uint32_t keyState = 0;
   bool textInput = false;
+  std::u16string caption;  // what the desktop shows as the program's title; empty: the main window's
 
   // Window DCs handed out, with their window (null once it is destroyed).
   std::unordered_map<DeviceContext*, PlatWindow*> dcs;
@@ -239,6 +240,8 @@ bool SdlWaitAndDispatch(int32_t timeoutMs);
 void SdlPresent();
 void SdlSetTextInput(bool on);
 void SdlSetTitle(const std::u16string& title);
+// Gives the desktop the program's title: the caption, or the main window's title.
+void ShowDesktopTitle();
 void SdlSetMinimumSize(int32_t width, int32_t height);  // the main window's: its title and icon
 bool SdlHasInputFocus();
 void SdlRaise();

@@ -67,6 +67,12 @@ int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
     case kCommandSearchAgain:
       SearchAgain(g_app.mainWindow, g_app.searchString);
       return 0;
+    case kCommandBack:
+      GoBack(window);
+      return 0;
+    case kCommandForward:
+      GoForward(window);
+      return 0;
     case kCommandFindAll:
       FindAll(g_app.mainWindow, g_app.searchString);
       return 0;

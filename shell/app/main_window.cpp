@@ -21,6 +21,7 @@
 #include "shell/state/out_of_memory.h"
 #include "view/layout/layout.h"
 #include "view/navigation/navigation.h"
+#include "view/navigation/place_caption.h"
 
 const char16_t kMainWindowClass[] = u"Tovanel (Vowels)";
 
@@ -171,10 +172,37 @@ intptr_t HandleMainMessage(plat::PlatWindow* window, uint32_t message, uintptr_t
   }
 }
 
+// The place the title names last, so that it is worked out again only
+// when the top line shows other text.
+struct CaptionPlace {
+  bool shown;
+  uint16_t article;
+  int32_t topOffset;
+};
+CaptionPlace g_captionPlace;
+
 }  // namespace
+
+void ShowPlaceInCaption() {
+  const ArticleView* view = g_app.view;
+  if (!view || !view->lines) return;
+  const CaptionPlace now{true, g_app.currentArticle, TopTextOffset(view)};
+  if (g_captionPlace.shown && now.article == g_captionPlace.article && now.topOffset == g_captionPlace.topOffset)
+    return;
+  g_captionPlace = now;
+  char16_t caption[kPlaceCaptionUnits];
+  PlaceCaption(view, now.article, caption, kPlaceCaptionUnits);
+  plat::SetDesktopCaption(caption);
+}
 
 intptr_t MainWindowProc(plat::PlatWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   const intptr_t result = HandleMainMessage(window, message, wParam, lParam);
+  // Every scroll and jump runs under one of this window's messages: the
+  // title follows the top line after each.
+  if (message == plat::MsgDestroy)
+    g_captionPlace = CaptionPlace{};  // a window made later names its place afresh
+  else if (plat::IsLiveWindow(window))
+    ShowPlaceInCaption();
   // Measuring, drawing and the fonts cannot tell the user that memory ran
   // out; every layout and paint of the view runs under this window's
   // messages.

@@ -37,3 +37,7 @@ void UpdateMinimumWindowSize(plat::PlatWindow* window);
 // After `fontChoice` changed: the view in the new font, its scroll bar and
 // the window's minimum size.
 void ApplyFontChoice(plat::PlatWindow* window);
+// Names the place of the view's top line in the desktop's title for the
+// window ("הושע ג:ה — Tovanel (Vowels)"), when it changed since the last time.
+void ShowPlaceInCaption();
+constexpr int32_t kPlaceCaptionUnits = 96;

@@ -191,6 +191,27 @@ void LoadBookmarks() {
   g_app.bookmarksChanged = false;
 }
 
+void LoadBookPlaces() {
+  uint32_t size = 0;
+  uint8_t* data = ReadValueBytes(u"BookPlaces", 2, &size);
+  // Little-endian offsets, book 1 first; books past a short value start at
+  // their beginning.
+  for (int32_t i = 0; i < kArticleCount; ++i) {
+    const uint32_t at = static_cast<uint32_t>(i) * 2;
+    g_app.bookPlaces[i] = data && at + 1 < size ? static_cast<uint16_t>(data[at] | (data[at + 1] << 8)) : 0;
+  }
+  plat::MemFree(data);
+}
+
+void SaveBookPlaces() {
+  uint8_t bytes[kArticleCount * 2];
+  for (int32_t i = 0; i < kArticleCount; ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(g_app.bookPlaces[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<uint8_t>(g_app.bookPlaces[i] >> 8);
+  }
+  WriteProgramBinary(u"BookPlaces", bytes, sizeof bytes);
+}
+
 void SaveBookmarks() {
   // A list the user did not change stays as it is stored, byte for byte.
   if (!g_app.bookmarksChanged) return;
@@ -254,6 +275,8 @@ void LoadSettings() {
     g_app.hasSavedTopOffset = false;
   }
   if (g_saved) return;
+  LoadBookPlaces();
+  if (g_saved) return;
   for (int i = 0; i < kRowBitmapCount; ++i)
     g_app.rowBitmaps[i] = plat::LoadBitmapResource(static_cast<uint16_t>(kRowBitmapFirstId + i));
   g_app.bookmarks = nullptr;
@@ -290,7 +313,10 @@ void SaveSettingsAndQuit() {
       // An article that never got its lines keeps the place it was opened at.
       if (top < 0 && g_app.hasSavedTopOffset) top = g_app.savedTopOffset;
       if (top >= 0) WriteProgramNumber(u"LastOffset", top);
+      if (top >= 0 && g_app.currentArticle >= 1 && g_app.currentArticle <= kArticleCount)
+        g_app.bookPlaces[g_app.currentArticle - 1] = static_cast<uint16_t>(top);
     }
+    SaveBookPlaces();
     WriteProgramNumber(u"Flags", static_cast<int32_t>(g_app.displayFlags));
     if (g_app.currentArticle) WriteProgramNumber(u"Lesson", g_app.currentArticle);
   }

@@ -50,6 +50,10 @@ void SaveSettingsAndQuit();
 // first setting is read.
 void InstallShortageHook();
 
+// Where each book was left ("BookPlaces": twelve little-endian text
+// offsets), read at start and written at exit.
+void LoadBookPlaces();
+void SaveBookPlaces();
 void LoadBookmarks();
 void SaveBookmarks();
 void FreeBookmarks();

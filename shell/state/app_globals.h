@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "codec/mapping/text_mode.h"
+#include "content/text_resource.h"
+#include "shell/state/place_history.h"
 
 namespace plat {
 struct PlatWindow;
@@ -59,6 +61,10 @@ struct AppGlobals {
   uint16_t bookmarkFlags;
   bool bookmarksChanged;  // by Add or Remove since they were read: stored at exit
   int32_t todayRequested;
+  PlaceHistory history;  // for the run
+  // Where each book was left (article n at [n - 1]), kept across runs: the
+  // top line's text offset; 0, the book's start, when it was never left.
+  uint16_t bookPlaces[kArticleCount];
 };
 
 // Bits of bookmarkFlags.

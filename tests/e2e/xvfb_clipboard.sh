@@ -45,7 +45,7 @@ wait_file() {
 "$probe" "$dir" 2>"$work/reader.err" &
 reader_pid=$!
 wait_file "$dir/ready" || fail "the probe did not start"
-timeout 20 xdotool search --sync --onlyvisible --name '^Clipboard probe$' >/dev/null || fail "no probe window appeared"
+window_titled 'Clipboard probe' >/dev/null || fail "no probe window appeared"
 
 clip() { timeout 10 xclip -selection clipboard -o "$@"; }
 # The clipboard's target $1 holds the text $2.

@@ -38,9 +38,25 @@ done
 export DISPLAY=":$(cat "$work/display")"
 
 # Waits for the reader's window to be mapped and prints its id.
-reader_window() {
-  timeout 20 xdotool search --sync --onlyvisible --name '^Tovanel \(Vowels\)$' | head -n 1
+# A visible window whose title matches the shell pattern $1, waited for. The
+# titles are UTF-8 (the reader's names its place in Hebrew), which xdotool's
+# name search does not match: every window is asked for its name instead.
+window_titled() {
+  for _ in $(seq 200); do
+    for w in $(xdotool search --onlyvisible --classname '.' 2>/dev/null); do
+      # shellcheck disable=SC2254  # $1 is a pattern on purpose
+      case "$(xdotool getwindowname "$w" 2>/dev/null)" in
+        $1) echo "$w"; return 0 ;;
+      esac
+    done
+    sleep 0.1
+  done
+  return 1
 }
+
+# The reader's window: its title ends in the program's name, after the
+# place of the top line.
+reader_window() { window_titled '*Tovanel (Vowels)'; }
 
 # Runs a command until it succeeds, for at most 10 seconds: the tests wait
 # for what they look for, not for a time that a loaded machine may exceed.

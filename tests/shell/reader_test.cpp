@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -550,6 +551,82 @@ TEST_F(Reader, StoredBookmarkListsLoseNoEntry) {
   EXPECT_EQ(g_app.bookmarkCount, 70000u);
   Stop();
   EXPECT_NE(FileText().find("\"Bookmarks\"=hex:" + many + ",00,00\n"), std::string::npos);
+}
+
+// The desktop's title for the window names the book, chapter and verse of
+// the top line, after a jump and after every scroll; the window's own
+// title, by which a second start finds it, stays the program's name.
+TEST_F(Reader, TheTitleNamesThePlaceOfTheTopLine) {
+  Store("\"Lesson\"=dword:00000005\n");
+  Start();
+  EXPECT_EQ(plat::DesktopCaption(), u"\u05D9\u05D5\u05E0\u05D4 \u2014 Tovanel (Vowels)") << "Jonah's title on top";
+  std::strcpy(reinterpret_cast<char*>(g_app.searchString), "j{oa");  // אמתי: Jonah 1:1
+  Command(kCommandSearchAgain);
+  EXPECT_EQ(plat::DesktopCaption(), u"\u05D9\u05D5\u05E0\u05D4 \u05D0:\u05D0 \u2014 Tovanel (Vowels)");
+  Key(plat::KeyPageDown);
+  const std::u16string paged = plat::DesktopCaption();
+  EXPECT_NE(paged, u"\u05D9\u05D5\u05E0\u05D4 \u05D0:\u05D0 \u2014 Tovanel (Vowels)") << "Page Down";
+  EXPECT_EQ(paged.rfind(u"\u05D9\u05D5\u05E0\u05D4 \u05D0:", 0), 0u) << "still Jonah 1";
+  char16_t title[64] = {};
+  plat::WindowTitle(window_, title, 64);
+  EXPECT_EQ(std::u16string(title), u"Tovanel (Vowels)");
+}
+
+// Back returns to the place before each jump (a search hit, another book)
+// and Forward goes there again; a book opens where it was left, also after
+// a restart.
+TEST_F(Reader, BackForwardAndEachBooksOwnPlace) {
+  Store("\"Lesson\"=dword:00000003\n");
+  Start();
+  Key(plat::KeyPageDown);
+  Key(plat::KeyPageDown);
+  const ReadingPlace amos = CurrentPlace();
+  ASSERT_GT(amos.offset, 0);
+  std::strcpy(reinterpret_cast<char*>(g_app.searchString), "j{oa");  // אמתי: Jonah 1:1
+  Command(kCommandSearchAgain);
+  ASSERT_EQ(g_app.currentArticle, 5);
+  const ReadingPlace hit = CurrentPlace();
+  Command(kCommandBack);
+  EXPECT_EQ(CurrentPlace().article, amos.article);
+  EXPECT_EQ(CurrentPlace().offset, amos.offset) << "Back: where the reader was";
+  Command(kCommandForward);
+  EXPECT_EQ(CurrentPlace().article, hit.article);
+  EXPECT_EQ(CurrentPlace().offset, hit.offset) << "Forward: the hit again";
+  Command(kCommandForward);
+  EXPECT_EQ(CurrentPlace().offset, hit.offset) << "nothing further";
+
+  // Another book is a jump too, and a book opens where it was left.
+  Command(kCommandNextArticle);
+  EXPECT_EQ(g_app.currentArticle, 6);
+  Command(kCommandPreviousArticle);
+  EXPECT_EQ(CurrentPlace().offset, hit.offset) << "Jonah where it was left";
+  Command(kCommandPreviousArticle);
+  Command(kCommandPreviousArticle);
+  EXPECT_EQ(CurrentPlace().article, 3);
+  EXPECT_EQ(CurrentPlace().offset, amos.offset) << "Amos where it was left";
+
+  // At least fifty places back.
+  for (int i = 0; i < 60; ++i) Command(kCommandNextArticle);
+  int backs = 0;
+  while (backs < 100 && plat::IsLiveWindow(window_)) {
+    const ReadingPlace before = CurrentPlace();
+    Command(kCommandBack);
+    const ReadingPlace after = CurrentPlace();
+    if (after.article == before.article && after.offset == before.offset) break;
+    ++backs;
+  }
+  EXPECT_GE(backs, 50);
+
+  // Across runs: Amos is left two pages in, Obadiah is read from its start.
+  Command(kCommandForward);
+  while (g_app.currentArticle != 3) Command(kCommandNextArticle);
+  const uint16_t amosOffset = CurrentPlace().offset;
+  Command(kCommandNextArticle);
+  Stop();
+  Start();
+  EXPECT_EQ(g_app.currentArticle, 4);
+  Command(kCommandPreviousArticle);
+  EXPECT_EQ(CurrentPlace().offset, amosOffset) << "after a restart";
 }
 
 TEST_F(Reader, TheBarSitsAtTheTopOrTheBottom) {

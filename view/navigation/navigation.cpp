@@ -194,25 +194,63 @@ int LoadArticle(uint16_t n) {
   return 0;
 }
 
-}  // namespace
-
-int GoToArticle(plat::PlatWindow* window, uint16_t n) {
-  if (LoadArticle(n) != 0) return 1;
-  RepaintArticleView(window, kPaintAll);
-  TellArticleShown();
-  return 0;
-}
-
-int GoToPlace(plat::PlatWindow* window, uint16_t n, uint16_t offset) {
+// Shows `place` (loading its article when it is not on screen), without
+// noting a jump. 0, or 1 when the article could not be loaded.
+int ShowPlace(plat::PlatWindow* window, ReadingPlace place) {
   ArticleView* view = g_app.view;
-  if ((n != g_app.currentArticle || !view || !view->text.bytes) && LoadArticle(n) != 0) return 1;
+  if (place.article != g_app.currentArticle || !view || !view->text.bytes) {
+    const ReadingPlace left = CurrentPlace();
+    if (LoadArticle(place.article) != 0) return 1;
+    if (left.article >= 1 && left.article <= kArticleCount) g_app.bookPlaces[left.article - 1] = left.offset;
+  }
   if (view) {
-    ScrollToTextOffset(view, offset);
+    view->topLine = 0;
+    if (place.offset != 0) ScrollToTextOffset(view, place.offset);
     view->hitStart = view->hitEnd = 0;
   }
   RepaintArticleView(window, kPaintAll);
   TellArticleShown();
   return 0;
+}
+
+}  // namespace
+
+ReadingPlace CurrentPlace() {
+  const ArticleView* view = g_app.view;
+  const int32_t top = view && view->lines ? TopTextOffset(view) : -1;
+  return {g_app.currentArticle, static_cast<uint16_t>(top > 0 ? top : 0)};
+}
+
+void NoteJumpFrom(ReadingPlace from) {
+  NoteJump(&g_app.history, from);
+  if (from.article >= 1 && from.article <= kArticleCount) g_app.bookPlaces[from.article - 1] = from.offset;
+}
+
+int GoToArticle(plat::PlatWindow* window, uint16_t n) {
+  if (n < 1 || n > kArticleCount) return 1;
+  const ReadingPlace from = CurrentPlace();
+  NoteJumpFrom(from);
+  // A book opens where it was left.
+  return ShowPlace(window, {n, n == from.article ? uint16_t{0} : g_app.bookPlaces[n - 1]});
+}
+
+int GoToPlace(plat::PlatWindow* window, uint16_t n, uint16_t offset) {
+  NoteJumpFrom(CurrentPlace());
+  return ShowPlace(window, {n, offset});
+}
+
+bool GoBack(plat::PlatWindow* window) {
+  ReadingPlace to{};
+  if (!StepBack(&g_app.history, CurrentPlace(), &to)) return false;
+  ShowPlace(window, to);
+  return true;
+}
+
+bool GoForward(plat::PlatWindow* window) {
+  ReadingPlace to{};
+  if (!StepForward(&g_app.history, CurrentPlace(), &to)) return false;
+  ShowPlace(window, to);
+  return true;
 }
 
 uint16_t NeighbourArticle(uint16_t n, int32_t delta) {

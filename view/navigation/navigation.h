@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "shell/state/place_history.h"
 #include "view/fonts/article_view.h"
 
 namespace plat {
@@ -46,11 +47,24 @@ void ResizeArticleView(plat::PlatWindow* window, int32_t width, int32_t height);
 void PaintArticleWindow(plat::PlatWindow* window, plat::DeviceContext* dc, uint32_t flags);
 void RepaintArticleView(plat::PlatWindow* window, uint32_t flags);
 void SelectArticle(uint16_t n);
+// Shows article n where the reader last left it (its start the first
+// time); a jump. 0, or 1 when the article could not be loaded.
 int GoToArticle(plat::PlatWindow* window, uint16_t n);
 // Shows article n (loaded only when it is not the one on screen) with the
-// line holding text offset `offset` on top, as far as the last page allows.
-// 0, or 1 when the article could not be loaded.
+// line holding text offset `offset` on top, as far as the last page allows;
+// a jump. 0, or 1 when the article could not be loaded.
 int GoToPlace(plat::PlatWindow* window, uint16_t n, uint16_t offset);
+
+// The book on screen and the text offset of its top line.
+ReadingPlace CurrentPlace();
+// Before a jump from `from` (a search hit, Find All, the contents, Go To,
+// another book): Back will return there, and the book keeps it as the
+// place it was left at.
+void NoteJumpFrom(ReadingPlace from);
+// Back to the place before the last jump, and forward again; false (and
+// nothing shown) when there is none.
+bool GoBack(plat::PlatWindow* window);
+bool GoForward(plat::PlatWindow* window);
 void StepArticle(plat::PlatWindow* window, int32_t delta);
 // The article `delta` (+1 or -1) from n: after 12 comes 1, before 1 comes 12.
 uint16_t NeighbourArticle(uint16_t n, int32_t delta);
