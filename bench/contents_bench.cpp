@@ -4,9 +4,22 @@
 // revealed. The list is made and destroyed in every iteration, as the
 // dialog does; the platform's matching of faces and the font files are
 // warm after the first one.
+//
+// The chapters' cost at 480 x 800: the opening with every book's chapters
+// (Jonah open at its second chapter, which is selected) against the
+// opening of the twelve-row list the contents were before chapters (the
+// same text without its chapter entries, Jonah's book selected), in the
+// same run. The summary printed at exit gives the ratio of the two per
+// repetition (its median and its range) and the opening's time against its
+// budget of 2 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <vector>
 
 #include "bench/bench_common.h"
 #include "content/text_resource.h"
@@ -27,6 +40,10 @@ constexpr int32_t kFontSize = 18;
 constexpr int32_t kScrollBarWidth = 16;
 constexpr int32_t kCaptionHeight = 24;
 constexpr uint16_t kRevealed = 5;
+constexpr uint16_t kChapter = 2;
+constexpr int32_t kWidth = 480, kHeight = 800;
+constexpr int kRepetitions = 9;
+constexpr double kBudgetNs = 2e6;
 
 FontChoice ContentsFontChoice() { return bench::FontChoiceOfSize(kFontSize); }
 
@@ -56,15 +73,48 @@ plat::DeviceContext* ScreenDC(int32_t width, int32_t height) {
   return dc;
 }
 
+// The carried contents without their chapter entries: the twelve rows
+// the contents were before chapters.
+ContentsText BooksOnly(const TextBuffer& loaded) {
+  const ContentsText carried{loaded.bytes, loaded.length};
+  std::vector<uint8_t> kept;
+  ContentsEntryInfo entry{};
+  uint32_t offset = 0;
+  for (; ReadContentsEntry(carried, offset, &entry); offset = entry.next) {
+    if (!IsChapterId(entry.id)) kept.insert(kept.end(), loaded.bytes + offset, loaded.bytes + entry.next);
+  }
+  kept.insert(kept.end(), kContentsEndMarker, 0);
+  auto* bytes = static_cast<uint8_t*>(plat::MemAlloc(kept.size()));
+  if (!bytes) Fail("out of memory");
+  std::memcpy(bytes, kept.data(), kept.size());
+  return {bytes, static_cast<uint32_t>(kept.size())};
+}
+
+enum class Opening { Revealed, TwelveRows, Chapters };
+
 // One opening; the list's painted rows, or -1 when a step failed.
-int32_t OpenContents(plat::DeviceContext* dc, const plat::Rect& rect, const FontChoice& font) {
+int32_t OpenContents(plat::DeviceContext* dc, const plat::Rect& rect, const FontChoice& font,
+                     Opening opening = Opening::Revealed) {
   TextBuffer loaded = LoadTextResource(ContentsResourceNumber, nullptr);
-  ContentsText merged = MergeBookmarks(ContentsText{loaded.bytes, loaded.length});
+  ContentsText text{loaded.bytes, loaded.length};
+  if (opening == Opening::TwelveRows) {
+    text = BooksOnly(loaded);
+    ReleaseText(&loaded);
+  }
+  ContentsText merged = MergeBookmarks(text);
   ContentsList* list = CreateContentsList(dc, &rect, &font, kContentsInitialRows);
   if (!list) return -1;
   int32_t painted = -1;
   if (LayoutContents(list, merged) == ContentsLaidOut) {
-    RevealArticle(list, kRevealed);
+    // As the dialog opens, before chapters and with them.
+    switch (opening) {
+      case Opening::Revealed: RevealArticle(list, kRevealed); break;
+      case Opening::TwelveRows:
+        RevealArticle(list, kRevealed);
+        SelectArticleEntry(list, kRevealed);
+        break;
+      case Opening::Chapters: ShowCurrentPlace(list, kRevealed, kChapter); break;
+    }
     if (PaintContentsList(list, true) == 0) painted = list->paintedRows;
   }
   DestroyContentsList(list, true);
@@ -95,5 +145,66 @@ BENCHMARK(BM_OpenContentsWarm)
     ->Args({240, 320})
     ->Args({480, 800})
     ->Unit(benchmark::kMicrosecond);
+
+// The two openings at 480 x 800, each repetition's CPU time per opening.
+std::vector<double> g_twelveRowsNs, g_chaptersNs;
+int32_t g_twelveRowsShown = -1, g_chaptersShown = -1;
+
+void TimeOpening(benchmark::State& state, Opening opening, std::vector<double>* ns, int32_t* shown) {
+  PrepareReader();
+  plat::DeviceContext* dc = ScreenDC(kWidth, kHeight);
+  const plat::Rect rect{0, 0, kWidth - kScrollBarWidth, kHeight - kCaptionHeight};
+  const FontChoice font = ContentsFontChoice();
+  const int32_t painted = OpenContents(dc, rect, font, opening);
+  if (painted <= 0) Fail("the contents were not painted");
+  const long blocks = plat::MemLiveBlocks();
+  const double start = bench::CpuSeconds();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(OpenContents(dc, rect, font, opening));
+    benchmark::ClobberMemory();
+  }
+  ns->push_back((bench::CpuSeconds() - start) * 1e9 / static_cast<double>(state.iterations()));
+  if (plat::MemLiveBlocks() != blocks) Fail("opening the contents leaks");
+  *shown = painted;
+  state.counters["rows_painted"] = painted;
+}
+
+void BM_OpenContentsTwelveRows(benchmark::State& state) {
+  TimeOpening(state, Opening::TwelveRows, &g_twelveRowsNs, &g_twelveRowsShown);
+}
+BENCHMARK(BM_OpenContentsTwelveRows)->Repetitions(kRepetitions)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenContentsChapters(benchmark::State& state) {
+  TimeOpening(state, Opening::Chapters, &g_chaptersNs, &g_chaptersShown);
+}
+BENCHMARK(BM_OpenContentsChapters)->Repetitions(kRepetitions)->Unit(benchmark::kMicrosecond);
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The repetitions of each side, paired in order, and their ratios.
+struct ChaptersSummary {
+  ~ChaptersSummary() {
+    // The library runs a benchmark a few times to choose its iterations
+    // before the repetitions: those are the last runs of each.
+    const size_t n = std::min({g_twelveRowsNs.size(), g_chaptersNs.size(), static_cast<size_t>(kRepetitions)});
+    if (n == 0) return;
+    g_twelveRowsNs.erase(g_twelveRowsNs.begin(), g_twelveRowsNs.end() - static_cast<std::ptrdiff_t>(n));
+    g_chaptersNs.erase(g_chaptersNs.begin(), g_chaptersNs.end() - static_cast<std::ptrdiff_t>(n));
+    std::vector<double> ratios;
+    for (size_t i = 0; i < n; ++i) ratios.push_back(g_chaptersNs[i] / g_twelveRowsNs[i]);
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    const double chapters = Median(g_chaptersNs);
+    std::printf("\nChoose Section at %dx%d (%s %d px): with chapters %d rows painted, the twelve-row list %d\n",
+                kWidth, kHeight, bench::kFaceUtf8, kFontSize, g_chaptersShown, g_twelveRowsShown);
+    std::printf("  with chapters %.0f us, twelve rows %.0f us (medians of %zu); chapters/twelve rows %.2fx "
+                "(%.2f..%.2f); budget 2 ms: %s\n",
+                chapters / 1e3, Median(g_twelveRowsNs) / 1e3, n, Median(ratios), *low, *high,
+                chapters <= kBudgetNs ? "within" : "OVER");
+  }
+};
+ChaptersSummary g_chaptersSummary;
 
 }  // namespace

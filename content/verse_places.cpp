@@ -83,3 +83,21 @@ bool FindVersePlace(const uint8_t* text, uint32_t size, uint32_t offset, VersePl
   if (walk) *walk = w;
   return true;
 }
+
+bool FindChapterHeading(const uint8_t* text, uint32_t size, int32_t chapter, ParagraphRecord* heading) {
+  if (chapter <= 0) return false;
+  ParagraphRecord r{};
+  for (uint32_t offset = 0; ReadRecord(text, size, offset, &r); offset = r.next) {
+    if (!IsChapterHeading(r)) continue;
+    const TextSpan numeral = ReadingLastWord(text, r);
+    if (HebrewNumeralValue(numeral.text, numeral.length) != chapter) continue;
+    *heading = r;
+    return true;
+  }
+  return false;
+}
+
+uint32_t RecordReadingStart(const ParagraphRecord& record) {
+  if (record.textLength == 0 || !(record.style & StyleRightToLeft)) return record.textOffset;
+  return record.textOffset + record.textLength - 1;
+}

@@ -34,6 +34,15 @@ struct VerseWalk {
 bool FindVersePlace(const uint8_t* text, uint32_t size, uint32_t offset, VersePlace* place,
                     VerseWalk* walk = nullptr);
 
+// The record heading chapter `chapter` in `text` (`size` bytes, as
+// ReadRecord takes it), found by the heading's numeral. False when no
+// heading has that number.
+bool FindChapterHeading(const uint8_t* text, uint32_t size, int32_t chapter, ParagraphRecord* heading);
+// The offset of the character a record's text is read from: its last stored
+// byte, since the texts store right-to-left paragraphs in display order. A
+// view that puts this offset on top shows the record's first line there.
+uint32_t RecordReadingStart(const ParagraphRecord& record);
+
 // The value of a Hebrew numeral in ArticleCode letters, display order
 // (בי is 12, וט 15); 0 when a byte is not a letter.
 int32_t HebrewNumeralValue(const uint8_t* display, uint32_t length);

@@ -5,6 +5,7 @@
 
 #include "codec/mapping/article_code.h"
 #include "content/text_resource.h"
+#include "content/verse_places.h"
 #include "contents/bookmarks.h"
 #include "contents/outline.h"
 #include "platform/base/memory.h"
@@ -15,6 +16,7 @@
 #include "platform/window/screen.h"
 #include "shell/services/bar.h"
 #include "shell/state/app_globals.h"
+#include "view/layout/layout.h"
 
 namespace {
 
@@ -69,23 +71,24 @@ int32_t ScrollDelta(uintptr_t wParam) {
   }
 }
 
-// The section holding `row`: the nearest row above it that is less
-// indented, when that is a section.
+// The section (or book) holding `row`: the nearest row above it that is
+// less indented, when that opens and closes.
 ContentsRow* ParentSection(ContentsList* list, ContentsRow* row) {
   const int32_t indent = RowIndent(list, row);
   for (ContentsRow* p = row; p-- > list->rows;) {
     if (!(p->style & ContentsShown) || RowIndent(list, p) >= indent) continue;
-    return (p->id & ContentsSection) ? p : nullptr;
+    return OpensAndCloses(list, p) ? p : nullptr;
   }
   return nullptr;
 }
 
-// Right opens the selected section (or, open, goes to its first child);
-// Left closes it (or goes to the section holding the selection).
+// Right opens the selected section or book (or, open, goes to its first
+// child); Left closes it (or goes to the section or book holding the
+// selection).
 void OpenOrClose(ContentsList* list, bool open) {
   ContentsRow* row = SelectedContentsRow(list);
   if (!row) return;
-  const bool section = (row->id & ContentsSection) != 0;
+  const bool section = OpensAndCloses(list, row);
   const bool isOpen = (row->style & ContentsOpen) != 0;
   if (section && open != isOpen) {
     ToggleContentsEntry(list, row);
@@ -96,17 +99,25 @@ void OpenOrClose(ContentsList* list, bool open) {
   }
 }
 
-// Enter and OK: the selected title's article, or its section opened or
-// closed; without a selection the article the dialog opened on.
+// Enter and OK: the selected title's article or chapter, or its section
+// opened or closed; without a selection the article the dialog opened on.
+// The two come as one command, so until a key moves the selection (which
+// opens on the current chapter) they keep the reader where it is.
 void Activate() {
   ContentsList* list = g_dialog.list;
   ContentsRow* row = SelectedContentsRow(list);
-  if (row && (row->id & ContentsSection)) {
+  if (row && IsSectionId(row->id)) {
     ToggleContentsEntry(list, row);
     UpdateContentsScrollBar();
     return;
   }
-  if (row && (row->id & ContentsArticle)) g_dialog.result = row->id & kContentsValueMask;
+  if (row && g_dialog.selectionMoved) {
+    if (IsChapterId(row->id)) {
+      g_dialog.result = ChapterPlace(ChapterIdBook(row->id), ChapterIdNumber(row->id));
+    } else if (IsArticleLinkId(row->id)) {
+      g_dialog.result = {static_cast<uint16_t>(row->id & kContentsValueMask), 0, 0};
+    }
+  }
   plat::EndDialog(g_dialog.window, plat::CommandOk);
 }
 
@@ -125,6 +136,7 @@ intptr_t OnKeyDown(uintptr_t key) {
     case plat::KeyLeft: OpenOrClose(list, false); break;
     default: return 1;
   }
+  g_dialog.selectionMoved = true;
   ScrollContentsList(list, 0, 0, 1);
   PaintContentsList(list, true);
   UpdateContentsScrollBar();
@@ -138,15 +150,18 @@ void OnChar(uintptr_t unit) {
   if (unit >= static_cast<uintptr_t>(base) && unit < static_cast<uintptr_t>(base) + 27) letter = static_cast<int32_t>(unit) - base;
   if (unit >= 0x5D0 && unit <= 0x5EA) letter = static_cast<int32_t>(unit) - 0x5D0;
   if (letter < 0 || !SelectContentsByLetter(g_dialog.list, static_cast<uint8_t>(kFirstLetterCode + letter))) return;
+  g_dialog.selectionMoved = true;
   PaintContentsList(g_dialog.list, true);
   UpdateContentsScrollBar();
 }
 
 void OnTap(intptr_t lParam) {
+  uint16_t chapter = 0;
   const int32_t r = HitTestContents(g_dialog.list, plat::LowWord(static_cast<uintptr_t>(lParam)),
-                                    plat::HighWord(static_cast<uintptr_t>(lParam)));
+                                    plat::HighWord(static_cast<uintptr_t>(lParam)), &chapter);
   if (r > 0) {
-    g_dialog.result = static_cast<uint16_t>(r);
+    const auto article = static_cast<uint16_t>(r);
+    g_dialog.result = chapter ? ChapterPlace(article, chapter) : ContentsPlace{article, 0, 0};
     plat::EndDialog(g_dialog.window, plat::CommandOk);
   } else if (r < 0) {
     UpdateContentsScrollBar();
@@ -157,13 +172,35 @@ void OnTap(intptr_t lParam) {
 
 ContentsDialogState* ContentsDialog() { return &g_dialog; }
 
-uint16_t OpenContentsDialog(plat::PlatModule*, plat::PlatWindow* owner, uint16_t currentArticle,
-                            const FontChoice* fontChoice) {
+ContentsPlace OpenContentsDialog(plat::PlatModule*, plat::PlatWindow* owner, uint16_t currentArticle,
+                                 uint16_t currentChapter, const FontChoice* fontChoice) {
   std::memset(&g_dialog, 0, sizeof g_dialog);
   g_dialog.fontChoice = fontChoice;
-  g_dialog.result = g_dialog.currentArticle = currentArticle;
+  g_dialog.currentArticle = currentArticle;
+  g_dialog.currentChapter = currentChapter;
+  g_dialog.result = {currentArticle, 0, 0};
   plat::RunDialogResource(kContentsDialogId, owner, ContentsDialogProc, 0);
   return g_dialog.result;
+}
+
+ContentsPlace ChapterPlace(uint16_t article, uint16_t chapter) {
+  ContentsPlace place{article, 0, 0};
+  TextBuffer text = LoadTextResource(article, nullptr);
+  ParagraphRecord heading{};
+  if (text.bytes && FindChapterHeading(text.bytes, text.length + 2, chapter, &heading)) {
+    place.chapter = chapter;
+    place.offset = static_cast<uint16_t>(RecordReadingStart(heading));
+  }
+  ReleaseText(&text);
+  return place;
+}
+
+uint16_t TopLineChapter(const ArticleView* view) {
+  const int32_t top = TopTextOffset(view);
+  if (top < 0 || !view->text.bytes) return 0;
+  VersePlace place{};
+  if (!FindVersePlace(view->text.bytes, view->text.length + 2, static_cast<uint32_t>(top), &place)) return 0;
+  return static_cast<uint16_t>(place.chapter);
 }
 
 void BuildContentsList() {
@@ -172,8 +209,7 @@ void BuildContentsList() {
   g_dialog.list = CreateContentsList(g_dialog.dc, &g_dialog.clientRect, g_dialog.fontChoice,
                                      kContentsInitialRows);
   LayoutContents(g_dialog.list, merged);
-  RevealArticle(g_dialog.list, g_dialog.result);
-  SelectArticleEntry(g_dialog.list, g_dialog.result);
+  ShowCurrentPlace(g_dialog.list, g_dialog.currentArticle, g_dialog.currentChapter);
   UpdateContentsScrollBar();
 }
 
@@ -224,7 +260,7 @@ intptr_t ContentsDialogProc(plat::PlatWindow* window, uint32_t message, uintptr_
       if (plat::LowWord(wParam) == plat::CommandOk) {
         Activate();
       } else if (plat::LowWord(wParam) == plat::CommandCancel) {
-        g_dialog.result = 0;
+        g_dialog.result = {};
         plat::EndDialog(window, plat::CommandCancel);
       }
       return 1;

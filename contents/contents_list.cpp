@@ -293,10 +293,33 @@ int32_t RowIndent(const ContentsList* list, const ContentsRow* row) {
   return list->left + list->width - row->x - row->width;
 }
 
+bool StartsEntry(const ContentsList* list, const ContentsRow* row) {
+  if (row == list->rows) return true;
+  const ContentsRow* above = row - 1;
+  return row->id != above->id || row->textOffset > above->textOffset;
+}
+
+const ContentsRow* NextEntryRow(const ContentsRow* row) {
+  if (row->style == 0) return row;
+  const ContentsRow* next = row + 1;
+  while (next->style != 0 && next->id == (next - 1)->id && next->textOffset < (next - 1)->textOffset) ++next;
+  return next;
+}
+
+bool HasChapterRows(const ContentsList* list, const ContentsRow* row) {
+  if (!IsArticleLinkId(row->id)) return false;
+  const ContentsRow* next = NextEntryRow(row);
+  return next->style != 0 && IsChapterId(next->id) && RowIndent(list, next) > RowIndent(list, row);
+}
+
+bool OpensAndCloses(const ContentsList* list, const ContentsRow* row) {
+  return IsSectionId(row->id) || HasChapterRows(list, row);
+}
+
 void DrawRowIcon(ContentsList* list, const ContentsRow* row, int32_t y) {
   if (!list || !row) return;
   RowIcon icon = IconPage;
-  if (row->id & ContentsSection) icon = (row->style & ContentsOpen) ? IconOpen : IconClosed;
+  if (OpensAndCloses(list, row)) icon = (row->style & ContentsOpen) ? IconOpen : IconClosed;
   plat::Bitmap* bitmap = g_app.rowBitmaps[icon];
   if (!bitmap) return;
   plat::DeviceContext* memory = plat::CreateMemoryDC(list->dc);
@@ -329,14 +352,15 @@ int32_t PaintContentsList(ContentsList* list, bool erase) {
   uint8_t style = row->style;
   if (erase) FillBox(list->dc, list->left, list->top, list->width, list->height, 0);
   int32_t y = list->top;
-  uint16_t lastId = 0;
+  bool first = true;
   bool inSelection = false;
   const TextMode mode = CurrentTextMode();
   for (; row->style != 0; ++row) {
-    // The selected entry is its first row and the further rows of its id.
+    // The selected entry is its first row and the further rows of its entry.
+    const bool starts = StartsEntry(list, row);
     if (row->textOffset == list->selected && list->selected != 0)
       inSelection = true;
-    else if (row->id != lastId)
+    else if (starts)
       inSelection = false;
     if (remaining < row->height) break;
     if (!(row->style & ContentsShown)) continue;
@@ -344,10 +368,9 @@ int32_t PaintContentsList(ContentsList* list, bool erase) {
       fonts.Select(row->style | ContentsSetColour);
       style = row->style;
     }
-    if (row->id != lastId) {
-      DrawRowIcon(list, row, y);
-      lastId = row->id;
-    }
+    // An entry's icon beside its first row, or beside the page's first.
+    if (starts || first) DrawRowIcon(list, row, y);
+    first = false;
     if (inSelection) {
       DrawRunColoured(list->dc, mode, list->text.bytes + row->textOffset, row->length, row->x, y,
                       row->width, row->height, kSelectionText, kSelectionBack);

@@ -88,6 +88,18 @@ void DrawRowIcon(ContentsList* list, const ContentsRow* row, int32_t y);
 
 // A row's indent from the list's right edge.
 int32_t RowIndent(const ContentsList* list, const ContentsRow* row);
+// Whether `row` begins an entry: the further rows of an entry share its id
+// and hold its title's earlier stored bytes (a bookmark's copy of a book
+// may stand right above the book with the same id).
+bool StartsEntry(const ContentsList* list, const ContentsRow* row);
+// The first row of the entry after the one holding `row` (the ending row
+// after the last entry).
+const ContentsRow* NextEntryRow(const ContentsRow* row);
+// A book whose chapters follow it one level deeper: it opens and closes
+// as a section does, and its icon says which.
+bool HasChapterRows(const ContentsList* list, const ContentsRow* row);
+// A section, or a book with its chapters.
+bool OpensAndCloses(const ContentsList* list, const ContentsRow* row);
 // The row after firstRow shown rows, where a page starts (possibly hidden,
 // or the ending row).
 const ContentsRow* FirstPageRow(const ContentsList* list);

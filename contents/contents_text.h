@@ -7,14 +7,7 @@
 
 #include <cstdint>
 
-// Bits of an entry's id.
-constexpr uint16_t ContentsArticle = 0x4000;  // links to the article numbered by the value
-constexpr uint16_t ContentsSection = 0x8000;  // heads a section that opens and closes
-constexpr uint16_t kContentsValueMask = 0x3FFF;
-// Bits of an entry's style byte.
-constexpr uint8_t ContentsOpen = 0x40;
-constexpr uint8_t ContentsShown = 0x80;
-constexpr uint8_t kContentsKeyMask = 0x1F;
+#include "content/contents_entry.h"
 
 constexpr uint32_t kContentsEntryHeader = 4;  // id, style, level
 constexpr uint32_t kContentsEndMarker = 5;

@@ -87,6 +87,40 @@ uint8_t FirstLetterKey(const ContentsList* list, const ContentsRow* row) {
   return 0;
 }
 
+// Opens or closes the entry of `row` without painting; false, changing
+// nothing, for an entry without children.
+bool ToggleRows(ContentsList* list, ContentsRow* row) {
+  // A section without children has nothing to open or close: the rows
+  // after it belong to its neighbours.
+  const ContentsRow* after = row + 1;
+  while (after->style != 0 && after->id == row->id) ++after;
+  if (after->style == 0 || RowIndent(list, after) <= RowIndent(list, row)) return false;
+  const uint16_t shownBefore = list->shownCount;
+  int32_t childIndent = RowIndent(list, row + 1);
+  const bool wasOpen = (row->style & ContentsOpen) != 0;
+  row->style ^= ContentsOpen;
+  bool ownRows = true;
+  for (ContentsRow* p = row + 1; p->style != 0; ++p) {
+    const int32_t indent = RowIndent(list, p);
+    if (indent < childIndent) break;
+    if (RowValue(p) == RowValue(row) && indent == childIndent) childIndent = RowIndent(list, p + 1);
+    // The further rows of the entry itself stay as they are.
+    if (ownRows && p->id == row->id) continue;
+    ownRows = false;
+    if (wasOpen) {
+      if (p->style & ContentsShown) {
+        p->style &= static_cast<uint8_t>(~ContentsShown);
+        --list->shownCount;
+      }
+    } else if (!(p->style & ContentsShown) && indent == childIndent) {
+      p->style |= ContentsShown;
+      ++list->shownCount;
+    }
+  }
+  if (list->shownCount != shownBefore) ComputeLastPage(list);
+  return true;
+}
+
 }  // namespace
 
 ContentsRow* SelectedContentsRow(ContentsList* list) {
@@ -151,12 +185,37 @@ void SelectArticleEntry(ContentsList* list, uint16_t articleNumber) {
   // Bookmarks copy the books' entries above them: the books' own is the last.
   ContentsRow* found = nullptr;
   for (ContentsRow* row = list->rows; row->style != 0; ++row) {
-    if ((row->id & ContentsArticle) && RowValue(row) == articleNumber && Shown(row)) found = row;
+    if (IsArticleLinkId(row->id) && RowValue(row) == articleNumber && Shown(row)) found = row;
   }
   if (found) SelectContentsEntry(list, found);
 }
 
-int32_t HitTestContents(ContentsList* list, int32_t x, int32_t y) {
+void SelectArticleChapter(ContentsList* list, uint16_t articleNumber, uint16_t chapter) {
+  if (!HasRows(list) || articleNumber == 0) return;
+  ContentsRow* book = nullptr;
+  for (ContentsRow* row = list->rows; row->style != 0; ++row) {
+    if (IsArticleLinkId(row->id) && RowValue(row) == articleNumber && Shown(row)) book = row;
+  }
+  if (!book) return;
+  book = EntryStart(list, book);
+  if (HasChapterRows(list, book) && !(book->style & ContentsOpen)) ToggleRows(list, book);
+  for (ContentsRow* row = const_cast<ContentsRow*>(NextEntryRow(book));
+       row->style != 0 && IsChapterId(row->id) && ChapterIdBook(row->id) == articleNumber; ++row) {
+    if (chapter != 0 && ChapterIdNumber(row->id) == chapter && Shown(row)) {
+      SelectContentsEntry(list, row);
+      return;
+    }
+  }
+  SelectContentsEntry(list, book);
+}
+
+void ShowCurrentPlace(ContentsList* list, uint16_t articleNumber, uint16_t chapter) {
+  RevealArticle(list, articleNumber);
+  SelectArticleChapter(list, articleNumber, chapter);
+}
+
+int32_t HitTestContents(ContentsList* list, int32_t x, int32_t y, uint16_t* chapter) {
+  if (chapter) *chapter = 0;
   if (!HasRows(list)) return 0;
   if (x < list->left || x > list->left + list->width) return 0;
   if (y < list->top || y > list->top + list->height) return 0;
@@ -175,7 +234,17 @@ int32_t HitTestContents(ContentsList* list, int32_t x, int32_t y) {
   const int32_t x1 = row->x + row->width;
   if (x < x0) return 0;
   const bool onText = x <= x1 + kRowTapReach;
-  if (row->id & ContentsArticle) return onText ? RowValue(row) : 0;
+  if (IsChapterId(row->id)) {
+    if (!onText || ChapterIdBook(row->id) == 0) return 0;
+    if (chapter) *chapter = ChapterIdNumber(row->id);
+    return ChapterIdBook(row->id);
+  }
+  if (row->id & ContentsArticle) {
+    // A book with chapters opens from its title and opens or closes its
+    // chapters from its icon and indent.
+    if (x > x1 && HasChapterRows(list, row)) return ToggleContentsEntry(list, EntryStart(list, row));
+    return onText ? RowValue(row) : 0;
+  }
   // A section also toggles from its indent; other rows only on the text.
   if (onText || (row->id & ContentsSection)) return ToggleContentsEntry(list, row);
   return 0;
@@ -183,34 +252,7 @@ int32_t HitTestContents(ContentsList* list, int32_t x, int32_t y) {
 
 int32_t ToggleContentsEntry(ContentsList* list, ContentsRow* row) {
   if (!HasRows(list) || !row || row->style == 0) return 0;
-  // A section without children has nothing to open or close: the rows
-  // after it belong to its neighbours.
-  const ContentsRow* after = row + 1;
-  while (after->style != 0 && after->id == row->id) ++after;
-  if (after->style == 0 || RowIndent(list, after) <= RowIndent(list, row)) return 0;
-  const uint16_t shownBefore = list->shownCount;
-  int32_t childIndent = RowIndent(list, row + 1);
-  const bool wasOpen = (row->style & ContentsOpen) != 0;
-  row->style ^= ContentsOpen;
-  bool ownRows = true;
-  for (ContentsRow* p = row + 1; p->style != 0; ++p) {
-    const int32_t indent = RowIndent(list, p);
-    if (indent < childIndent) break;
-    if (RowValue(p) == RowValue(row) && indent == childIndent) childIndent = RowIndent(list, p + 1);
-    // The further rows of the entry itself stay as they are.
-    if (ownRows && p->id == row->id) continue;
-    ownRows = false;
-    if (wasOpen) {
-      if (p->style & ContentsShown) {
-        p->style &= static_cast<uint8_t>(~ContentsShown);
-        --list->shownCount;
-      }
-    } else if (!(p->style & ContentsShown) && indent == childIndent) {
-      p->style |= ContentsShown;
-      ++list->shownCount;
-    }
-  }
-  if (list->shownCount != shownBefore) ComputeLastPage(list);
+  if (!ToggleRows(list, row)) return 0;
   PaintContentsList(list, true);
   return -static_cast<int32_t>(RowValue(row));
 }

@@ -19,10 +19,12 @@ struct ContentsStatePair {
 };
 using ContentsState = ContentsStatePair;
 
-// An article number (1..16383), minus the value of the section that was
-// opened or closed, 0 for nothing, or HitBelowRows. x and y in the list's
-// coordinates.
-int32_t HitTestContents(ContentsList* list, int32_t x, int32_t y);
+// An article number (1..16383), minus the value of the section (or book)
+// that was opened or closed, 0 for nothing, or HitBelowRows. x and y in the
+// list's coordinates. A tap on a chapter gives its book and sets *chapter
+// (0 otherwise). A book with chapters opens from its title and opens or
+// closes from its icon and indent.
+int32_t HitTestContents(ContentsList* list, int32_t x, int32_t y, uint16_t* chapter = nullptr);
 // The shown entries' open marks, or none (also after AllocOrAbort's message);
 // released by the caller with plat::MemFree.
 ContentsState* SaveContentsState(ContentsList* list);
@@ -32,8 +34,8 @@ int32_t RestoreContentsState(ContentsList* list, const ContentsState* state);
 // Shows the article's entry, the entry after it and its ancestors.
 void RevealArticle(ContentsList* list, uint16_t articleNumber);
 
-// Opens or closes the section of `row`, repaints, returns minus its value;
-// 0, changing nothing, for a section without children.
+// Opens or closes the section (or book) of `row`, repaints, returns minus
+// its value; 0, changing nothing, for an entry without children.
 int32_t ToggleContentsEntry(ContentsList* list, ContentsRow* row);
 // The keyboard's selection: one shown entry, drawn in the selection
 // colours, which the page follows.
@@ -52,6 +54,13 @@ bool SelectContentsByLetter(ContentsList* list, uint8_t letter);
 // Selects the current article's entry (its link among the books, not a
 // bookmark's copy), shown by RevealArticle.
 void SelectArticleEntry(ContentsList* list, uint16_t articleNumber);
+// Opens the chapters of the current article's entry among the books, without
+// painting, and selects the row of `chapter` among them; the book itself
+// when `chapter` is 0 or not listed.
+void SelectArticleChapter(ContentsList* list, uint16_t articleNumber, uint16_t chapter);
+// What the dialog shows at opening: the current article revealed, its book
+// open with the current chapter selected.
+void ShowCurrentPlace(ContentsList* list, uint16_t articleNumber, uint16_t chapter);
 
 // Shows the rows of `row`'s entry from `row` on in the direction `step`
 // (+1 or -1); hidden sections among them are shown closed.

@@ -78,9 +78,13 @@ int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
       return 0;
     case kCommandOpenContents:
     case kCommandChooseArticle: {
-      const uint16_t chosen =
-          OpenContentsDialog(g_app.instance, g_app.mainWindow, g_app.currentArticle, &g_app.fontChoice);
-      if (chosen > 0 && chosen != g_app.currentArticle) GoToArticle(window, chosen);
+      const ContentsPlace chosen = OpenContentsDialog(g_app.instance, g_app.mainWindow, g_app.currentArticle,
+                                                      TopLineChapter(g_app.view), &g_app.fontChoice);
+      if (chosen.chapter > 0) {
+        GoToPlace(window, chosen.article, chosen.offset);
+      } else if (chosen.article > 0 && chosen.article != g_app.currentArticle) {
+        GoToArticle(window, chosen.article);
+      }
       return 0;
     }
     case kCommandBookmark:

@@ -513,7 +513,8 @@ TEST_F(TextResourceTest, AllocationFailureLeaksNothing) {
 }
 
 // The contents list: entries of id (LSB first), style, level and a
-// zero-terminated title, ended by five zero bytes.
+// zero-terminated title, ended by five zero bytes. Each book's entry is
+// followed by its chapters' (both id bits, hidden, one level deeper).
 TEST_F(TextResourceTest, ContentsListHasTwelveArticleEntries) {
   int32_t error = kUntouched;
   TextBuffer t = LoadTextResource(ContentsResourceNumber, &error);
@@ -532,6 +533,15 @@ TEST_F(TextResourceTest, ContentsListHasTwelveArticleEntries) {
     ASSERT_LT(q, t.length);
     EXPECT_GT(q, p + 4) << "empty title";
     p = q + 1;
+    for (uint16_t chapter = 1; p + 4 < t.length && (t.bytes[p + 1] & 0xC0) == 0xC0; ++chapter) {
+      EXPECT_EQ(t.bytes[p] | (t.bytes[p + 1] << 8), 0xC000 | (n << 10) | chapter);
+      EXPECT_EQ(t.bytes[p + 2], 0x01);
+      EXPECT_EQ(t.bytes[p + 3], 2);
+      q = p + 4;
+      while (q < t.length && t.bytes[q] != 0) ++q;
+      ASSERT_LT(q, t.length);
+      p = q + 1;
+    }
   }
   ASSERT_EQ(t.length, p + 5) << "five zero bytes end the list";
   for (uint32_t i = p; i < t.length + 2; ++i) EXPECT_EQ(t.bytes[i], 0) << i;

@@ -1,7 +1,8 @@
 // The "Choose Section" dialog on a headless screen: what it returns for OK,
-// Cancel and a tap on a title; keys, scroll codes and the wheel moving the
-// list by rows; a tap on the bookmark heading; a size change opening the
-// section again; and golden pictures of the dialog.
+// Cancel and a tap on a title or a chapter; the current book open at its
+// chapter; keys on books and chapters, scroll codes and the wheel moving
+// the list by rows; a tap on the bookmark heading; a size change opening
+// the section again; and golden pictures of the dialog.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "contents/contents_dialog.h"
+#include "content/text_resource.h"
+#include "content/verse_places.h"
 #include "contents/outline.h"
 #include "platform/base/memory.h"
 #include "platform/base/message_box.h"
@@ -94,11 +97,13 @@ class ContentsDialogTest : public ::testing::Test {
     g_app.bookmarkCount = static_cast<uint16_t>(numbers.size() - 1);
   }
   // Runs the dialog through the test's procedure, one step per message.
-  intptr_t RunSteps(std::vector<Step> steps) {
+  intptr_t RunSteps(std::vector<Step> steps, uint16_t article = kArticle, uint16_t chapter = 0) {
     stepping::Begin(std::move(steps));
     ContentsDialogState* d = ContentsDialog();
     *d = ContentsDialogState{};
-    d->result = d->currentArticle = kArticle;
+    d->result = {article, 0, 0};
+    d->currentArticle = article;
+    d->currentChapter = chapter;
     d->fontChoice = &g_app.fontChoice;
     g_ownerSteps = false;
     const intptr_t r = plat::RunDialogResource(kContentsDialogId, owner_, SteppingProc, 0);
@@ -107,12 +112,19 @@ class ContentsDialogTest : public ::testing::Test {
     return r;
   }
   // The real entry, with the steps run from the owner once the dialog is up.
-  uint16_t Open(std::vector<Step> steps) {
+  ContentsPlace OpenPlace(std::vector<Step> steps, uint16_t chapter = 0) {
     stepping::Begin(std::move(steps));
     g_ownerSteps = true;
-    const uint16_t r = OpenContentsDialog(nullptr, owner_, kArticle, &g_app.fontChoice);
+    const ContentsPlace r = OpenContentsDialog(nullptr, owner_, kArticle, chapter, &g_app.fontChoice);
     EXPECT_EQ(stepping::StepsRun(), Steps().size()) << "every step ran";
     return r;
+  }
+  // The article chosen, when no chapter was.
+  uint16_t Open(std::vector<Step> steps) {
+    const ContentsPlace r = OpenPlace(std::move(steps));
+    EXPECT_EQ(r.chapter, 0);
+    EXPECT_EQ(r.offset, 0);
+    return r.article;
   }
   static ContentsList* List() { return ContentsDialog()->list; }
   static plat::ScrollInfo Bar(plat::Window w) {
@@ -143,18 +155,31 @@ class ContentsDialogTest : public ::testing::Test {
   plat::Window owner_ = nullptr;
 };
 
-TEST_F(ContentsDialogTest, OkKeepsTheArticleCancelGivesNoneATapGivesItsArticle) {
+TEST_F(ContentsDialogTest, OkKeepsTheArticleCancelGivesNoneATapGivesItsArticleOrChapter) {
   EXPECT_EQ(Open({[](plat::Window) { plat::InputKey(plat::KeyEscape, true, 0, false); }}), 0);
   EXPECT_EQ(Open({[](plat::Window w) { plat::PostToWindow(w, plat::MsgCommand, plat::CommandOk, 0); }}),
             kArticle);
-  EXPECT_EQ(Open({[](plat::Window w) {
-              int32_t x = 0, y = 0;
-              ASSERT_TRUE(RowPoint(w, 0x4007, &x, &y));
-              plat::InputStylusDown(x, y);
-              plat::InputStylusUp(x, y);
-            }}),
-            7);
+  auto tap = [](uint16_t id) {
+    return [=](plat::Window w) {
+      int32_t x = 0, y = 0;
+      ASSERT_TRUE(RowPoint(w, id, &x, &y));
+      plat::InputStylusDown(x, y);
+      plat::InputStylusUp(x, y);
+    };
+  };
+  EXPECT_EQ(Open({tap(0x4004)}), 4);
   EXPECT_EQ(List(), nullptr) << "released with the window";
+  // A tap on a chapter: its book and the place of its heading, whose
+  // heading FindVersePlace reads there.
+  const ContentsPlace place = OpenPlace({tap(ChapterId(kArticle, 3))});
+  EXPECT_EQ(place.article, kArticle);
+  EXPECT_EQ(place.chapter, 3);
+  TextBuffer jonah = LoadTextResource(kArticle, nullptr);
+  VersePlace heading{};
+  ASSERT_TRUE(FindVersePlace(jonah.bytes, jonah.length + 2, place.offset, &heading));
+  EXPECT_TRUE(IsChapterHeading(heading.record));
+  EXPECT_EQ(heading.chapter, 3);
+  ReleaseText(&jonah);
 }
 
 // The contents from the keyboard: the current book selected at opening and
@@ -180,8 +205,11 @@ TEST_F(ContentsDialogTest, TheKeyboardWalksTheContents) {
       [](plat::Window w) {
         const ContentsRow* row = SelectedContentsRow(List());
         EXPECT_GT(row - List()->rows, 3) << "the book's own entry, not a bookmark's copy";
+        EXPECT_NE(row->style & ContentsOpen, 0) << "open over its chapters";
         EXPECT_EQ(Bar(w).pos, List()->firstRow);
       },
+      key(plat::KeyLeft), expectSelected(0x4000 | kArticle, "Left on an open book: closed, still selected"),
+      [](plat::Window) { EXPECT_EQ(SelectedContentsRow(List())->style & ContentsOpen, 0); },
       key(plat::KeyDown), expectSelected(0x4006, "Down"),
       key(plat::KeyUp), key(plat::KeyUp), expectSelected(0x4004, "Up twice"),
       key(plat::KeyHome), expectSelected(heading, "Home"),
@@ -210,7 +238,96 @@ TEST_F(ContentsDialogTest, TheKeyboardWalksTheContents) {
       [](plat::Window) { plat::InputText(u"\u05E2"); }, expectSelected(0x4004, "and again"),
       [](plat::Window) { plat::InputText(u"x"); }, expectSelected(0x4004, "no title begins with x"),
   });
-  EXPECT_EQ(Open({key(plat::KeyDown), key(plat::KeyEnter)}), kArticle + 1) << "Enter opens the book";
+  EXPECT_EQ(Open({key(plat::KeyLeft), key(plat::KeyDown), key(plat::KeyEnter)}), kArticle + 1)
+      << "Enter opens the book";
+}
+
+// At opening the current book (its own entry, not a bookmark's copy) is
+// open with the chapter of the view's top line selected and on the page;
+// every other book is closed over its hidden chapters.
+TEST_F(ContentsDialogTest, TheCurrentBookOpensAtItsChapterTheOthersStayClosed) {
+  struct Case {
+    uint16_t article, chapter, selected;
+  } const cases[] = {
+      {5, 3, ChapterId(5, 3)},
+      {11, 14, ChapterId(11, 14)},  // below the first page at 240 x 320
+      {3, 2, ChapterId(3, 2)},      // bookmarked
+      {5, 0, 0x4005},               // the top line above the first chapter
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.article) + ":" + std::to_string(c.chapter));
+    RunSteps({[&](plat::Window w) {
+                ContentsList* list = List();
+                const ContentsRow* selected = SelectedContentsRow(list);
+                ASSERT_NE(selected, nullptr);
+                EXPECT_EQ(selected->id, c.selected);
+                int32_t x = 0, y = 0;
+                EXPECT_TRUE(RowPoint(w, c.selected, &x, &y)) << "on the page";
+                int32_t books = 0, chapters = 0;
+                for (const ContentsRow* row = list->rows; row->style != 0; ++row) {
+                  const bool shown = (row->style & ContentsShown) != 0;
+                  if (IsChapterId(row->id)) {
+                    EXPECT_EQ(shown, ChapterIdBook(row->id) == c.article) << std::hex << row->id;
+                    chapters += shown;
+                  } else if (HasChapterRows(list, row)) {
+                    ++books;
+                    EXPECT_EQ((row->style & ContentsOpen) != 0, (row->id & kContentsValueMask) == c.article)
+                        << std::hex << row->id;
+                  }
+                }
+                EXPECT_EQ(books, 12);
+                EXPECT_GE(chapters, std::max<int32_t>(c.chapter, 1));
+              }},
+             c.article, c.chapter);
+  }
+}
+
+// The keys on books and chapters: Left goes from a chapter to its book and
+// closes an open book, Right opens a book and goes into it, Enter on a
+// chapter gives its heading's place and on a book the book. OK (and Enter,
+// the same command) before a key moved the selection keeps the reader's
+// place: the current article alone.
+TEST_F(ContentsDialogTest, RightLeftAndEnterOnBooksAndChapters) {
+  auto key = [](uint32_t k) { return [=](plat::Window) { plat::InputKey(k, true, 0, false); }; };
+  auto expectSelected = [](uint16_t id, bool open, const char* what) {
+    return [=](plat::Window) {
+      const ContentsRow* row = SelectedContentsRow(List());
+      ASSERT_NE(row, nullptr) << what;
+      EXPECT_EQ(row->id, id) << what;
+      const ContentsRow* book = row;
+      while (IsChapterId(book->id)) --book;
+      EXPECT_EQ((book->style & ContentsOpen) != 0, open) << what << ": the book open";
+    };
+  };
+  RunSteps({expectSelected(ChapterId(5, 3), true, "at opening"),
+            key(plat::KeyLeft), expectSelected(0x4005, true, "Left on a chapter: its book"),
+            key(plat::KeyLeft), expectSelected(0x4005, false, "Left on an open book closes it"),
+            key(plat::KeyLeft), expectSelected(0x4005, false, "Left on a closed book: nothing above it"),
+            key(plat::KeyRight), expectSelected(0x4005, true, "Right on a closed book opens it"),
+            key(plat::KeyRight), expectSelected(ChapterId(5, 1), true, "Right on an open book: its first chapter"),
+            key(plat::KeyRight), expectSelected(ChapterId(5, 1), true, "Right on a chapter: nothing"),
+            key(plat::KeyEnd), expectSelected(0x400C, false, "End: the last book, closed"),
+            key(plat::KeyRight), key(plat::KeyEnd), expectSelected(ChapterId(12, 3), true, "its last chapter")},
+           kArticle, 3);
+
+  const ContentsPlace chapter = OpenPlace({key(plat::KeyDown), key(plat::KeyEnter)}, 3);
+  EXPECT_EQ(chapter.article, kArticle);
+  EXPECT_EQ(chapter.chapter, 4) << "Enter on the chapter below the third";
+  TextBuffer jonah = LoadTextResource(kArticle, nullptr);
+  ASSERT_NE(jonah.bytes, nullptr);
+  VersePlace place{};
+  ASSERT_TRUE(FindVersePlace(jonah.bytes, jonah.length + 2, chapter.offset, &place));
+  EXPECT_TRUE(IsChapterHeading(place.record)) << "the offset is on the heading";
+  EXPECT_EQ(place.chapter, 4);
+  ReleaseText(&jonah);
+
+  const ContentsPlace book = OpenPlace({key(plat::KeyDown), key(plat::KeyDown), key(plat::KeyEnter)}, 3);
+  EXPECT_EQ(book.article, kArticle + 1) << "Enter on the book after Jonah's last chapter";
+  EXPECT_EQ(book.chapter, 0);
+  const ContentsPlace ok = OpenPlace({[](plat::Window w) { plat::PostToWindow(w, plat::MsgCommand, plat::CommandOk, 0); }}, 3);
+  EXPECT_EQ(ok.article, kArticle);
+  EXPECT_EQ(ok.chapter, 0) << "OK keeps the place";
+  EXPECT_EQ(OpenPlace({key(plat::KeyEnter)}, 3).chapter, 0) << "Enter at once, the same command";
 }
 
 TEST_F(ContentsDialogTest, ScrollCodesAndTheWheelMoveByRows) {
@@ -272,19 +389,21 @@ TEST_F(ContentsDialogTest, TheHeadingClosesTheSectionAndASizeChangeOpensIt) {
       },
       [&](plat::Window w) {
         EXPECT_NE(List()->rows[0].style & ContentsOpen, 0);
-        EXPECT_EQ(List()->shownCount, 15);
+        EXPECT_EQ(List()->shownCount, 15 + 4) << "two bookmarks over the books, Jonah's four chapters";
         EXPECT_EQ(Bar(w).max, List()->lastPageFirst);
       },
   });
 }
 
-TEST_F(ContentsDialogTest, GoldenPicturesWithBookmarksThreeAndOne) {
+TEST_F(ContentsDialogTest, GoldenPicturesWithBookmarksThreeAndOneAtJonahTwo) {
   for (auto [width, height] : {std::pair{240, 320}, std::pair{480, 800}}) {
     Stop();
     Start(width, height);
     const std::string name = "contents_" + std::to_string(width) + "x" + std::to_string(height);
+    // Jonah open, its second chapter selected.
     RunSteps({[](plat::Window) {},
-              [&](plat::Window) { ExpectGolden(plat::ScreenSurface(), "tests/contents/golden", name); }});
+              [&](plat::Window) { ExpectGolden(plat::ScreenSurface(), "tests/contents/golden", name); }},
+             kArticle, 2);
   }
 }
 

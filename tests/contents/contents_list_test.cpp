@@ -1,14 +1,19 @@
 // The contents list and its outline: the carried contents laid out with
-// and without the bookmark section, titles broken at spaces or cut, rows
-// taking at least one byte, taps, opening and closing sections, the state
-// carried over a re-layout, revealing an article, paging and scrolling.
+// and without the bookmark section, each book's chapters against the
+// source texts, the chapters unseen by the rules of a reader without
+// them, titles broken at spaces or cut, rows taking at least one byte,
+// taps, opening and closing sections and books, the state carried over a
+// re-layout, revealing an article, paging and scrolling.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "codec/glyphs/glyph_drawing.h"
+#include "content/verse_places.h"
 #include "contents/bookmarks.h"
 #include "contents/outline.h"
 #include "tests/contents/contents_test_util.h"
@@ -57,22 +62,139 @@ class ContentsListTest : public ContentsFixture {
   }
 };
 
-TEST_F(ContentsListTest, CarriedContentsAreTwelveLinksWithPageIcons) {
+// The twelve books are shown, each closed over its hidden chapters one
+// level deeper, and drawn with a section's closed icon.
+TEST_F(ContentsListTest, CarriedContentsAreTwelveBooksClosedOverTheirChapters) {
   ASSERT_EQ(Make(CarriedContents(), 224, 300), ContentsLaidOut);
-  ASSERT_EQ(list_->rowCount, 12);
   EXPECT_EQ(list_->shownCount, 12);
+  std::vector<const ContentsRow*> books;
+  for (const ContentsRow& row : std::span(list_->rows, list_->rowCount)) {
+    if (row.style & ContentsShown) {
+      books.push_back(&row);
+      continue;
+    }
+    SCOPED_TRACE(row.id);
+    ASSERT_FALSE(books.empty()) << "a chapter before the first book";
+    EXPECT_TRUE(IsChapterId(row.id));
+    EXPECT_EQ(ChapterIdBook(row.id), books.size());
+    EXPECT_EQ(row.style, kChapterEntryStyle);
+    EXPECT_EQ(RowIndent(list_, &row), 2 * ContentsIndentStep);
+  }
+  ASSERT_EQ(books.size(), 12u);
   for (int i = 0; i < 12; ++i) {
-    const ContentsRow& row = list_->rows[i];
+    const ContentsRow& row = *books[i];
     SCOPED_TRACE(i);
     EXPECT_EQ(row.id, 0x4001 + i);
     EXPECT_EQ(row.style, 0x81);
     EXPECT_EQ(RowIndent(list_, &row), ContentsIndentStep);
     EXPECT_EQ(row.height, list_->rows[0].height);
+    EXPECT_TRUE(HasChapterRows(list_, &row));
   }
   EXPECT_EQ(list_->lastPageFirst, 0);
   ASSERT_EQ(PaintContentsList(list_, true), 0);
   EXPECT_EQ(list_->paintedRows, 12);
-  for (auto [row, y] : Page()) EXPECT_EQ(IconBeside(*row, y), kPageColour) << row->id;
+  for (auto [row, y] : Page()) EXPECT_EQ(IconBeside(*row, y), kClosedColour) << row->id;
+}
+
+// The chapter numbers of each book as the source texts give them, read
+// here from the tab-separated files without the packer: the first column
+// of every verse line, each number once.
+std::vector<std::vector<int>> SourceChapters() {
+  const std::string dir = TOVANEL_SOURCE_DIR "/resources/text/";
+  std::vector<std::vector<int>> books;
+  std::ifstream list(dir + "books.tsv");
+  std::string line;
+  std::getline(list, line);  // the header
+  while (std::getline(list, line)) {
+    if (line.empty()) continue;
+    const std::size_t tab = line.find('\t');
+    const std::string file = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+    std::ifstream verses(dir + file);
+    EXPECT_TRUE(verses) << file;
+    std::vector<int> chapters;
+    std::getline(verses, line);  // the header
+    while (std::getline(verses, line)) {
+      if (line.empty()) continue;
+      const int chapter = std::stoi(line.substr(0, line.find('\t')));
+      if (chapters.empty() || chapters.back() != chapter) chapters.push_back(chapter);
+    }
+    books.push_back(chapters);
+  }
+  return books;
+}
+
+// Each book's chapter rows: one per chapter of its source text, in order,
+// each titled with the bytes of the heading that opens the chapter in the
+// article.
+TEST_F(ContentsListTest, EachBookListsTheChaptersOfItsSourceTitledAsTheTextHeadsThem) {
+  const std::vector<std::vector<int>> source = SourceChapters();
+  ASSERT_EQ(source.size(), 12u);
+  ASSERT_EQ(Make(CarriedContents(), 224, 300), ContentsLaidOut);
+  std::vector<std::vector<const ContentsRow*>> listed(12);
+  for (const ContentsRow& row : std::span(list_->rows, list_->rowCount)) {
+    if (IsChapterId(row.id) && ChapterIdBook(row.id) >= 1 && ChapterIdBook(row.id) <= 12)
+      listed[ChapterIdBook(row.id) - 1].push_back(&row);
+  }
+  for (uint16_t book = 1; book <= 12; ++book) {
+    SCOPED_TRACE(book);
+    const std::vector<const ContentsRow*>& rows = listed[book - 1];
+    std::vector<int> numbers;
+    for (const ContentsRow* row : rows) numbers.push_back(ChapterIdNumber(row->id));
+    EXPECT_EQ(numbers, source[book - 1]);
+    TextBuffer text = LoadTextResource(book, nullptr);
+    ASSERT_NE(text.bytes, nullptr);
+    std::vector<std::string> headings;
+    ParagraphRecord r{};
+    for (uint32_t offset = 0; ReadRecord(text.bytes, text.length + 2, offset, &r); offset = r.next) {
+      if (IsChapterHeading(r)) headings.emplace_back(reinterpret_cast<const char*>(text.bytes + r.textOffset), r.textLength);
+    }
+    ReleaseText(&text);
+    ASSERT_EQ(headings.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::string stored(reinterpret_cast<const char*>(list_->text.bytes + rows[i]->textOffset), rows[i]->length);
+      EXPECT_EQ(stored, headings[i]) << "chapter " << i + 1;
+    }
+  }
+}
+
+// The carried contents walked by the rules of a reader that knows no
+// chapters: entries shown as the text marks them, only sections opening,
+// an article revealed by an entry without the section bit, a bookmark
+// copying the entry whose id is exactly the article's link. Such a reader
+// still lists the twelve books in order and nothing else.
+TEST_F(ContentsListTest, AReaderWithoutChaptersStillListsTheTwelveBooks) {
+  const ContentsText carried = CarriedContents();
+  std::vector<uint16_t> shown;
+  uint32_t hidden = 0;
+  ContentsEntryInfo entry{};
+  for (uint32_t offset = 0; ReadContentsEntry(carried, offset, &entry); offset = entry.next) {
+    if (entry.style & ContentsShown) {
+      shown.push_back(entry.id);
+      EXPECT_EQ(entry.id & ContentsSection, 0) << "a shown entry that opens: " << std::hex << entry.id;
+      EXPECT_EQ(entry.level, 1);
+      continue;
+    }
+    ++hidden;
+    EXPECT_NE(entry.id & ContentsSection, 0) << "revealed as an article: " << std::hex << entry.id;
+    EXPECT_GT(entry.level, 1);
+  }
+  std::vector<uint16_t> books;
+  for (uint16_t n = 1; n <= 12; ++n) books.push_back(ContentsArticle | n);
+  EXPECT_EQ(shown, books);
+  EXPECT_GT(hidden, 0u) << "the chapters are there";
+
+  // The list's own walk, which those rules were kept in, agrees; and
+  // revealing any book, or bookmarking it, shows no chapter.
+  Bookmark({11, 5});
+  ASSERT_EQ(Make(MergeBookmarks(carried), 224, 300), ContentsLaidOut);
+  Unbookmark();
+  for (uint16_t n = 1; n <= 12; ++n) RevealArticle(list_, n);
+  std::vector<uint16_t> listed;
+  for (const ContentsRow& row : Rows())
+    if (row.style & ContentsShown) listed.push_back(row.id);
+  std::vector<uint16_t> want = {kBookmarkSectionId, ContentsArticle | 11, ContentsArticle | 5};
+  want.insert(want.end(), books.begin(), books.end());
+  EXPECT_EQ(listed, want);
 }
 
 TEST_F(ContentsListTest, BookmarksThreeAndOneHeadTheContents) {
@@ -80,7 +202,7 @@ TEST_F(ContentsListTest, BookmarksThreeAndOneHeadTheContents) {
   ASSERT_EQ(Make(MergeBookmarks(CarriedContents()), 224, 320), ContentsLaidOut);
   Unbookmark();
   const std::vector<ContentsRow> rows = Rows();
-  ASSERT_EQ(rows.size(), 15u);
+  ASSERT_GT(rows.size(), 15u);
   EXPECT_EQ(list_->shownCount, 15);
   struct Want { uint16_t id; uint8_t style; int32_t indent; };
   const Want want[] = {{0x8877, 0xC1, 13}, {0x4003, 0x81, 26}, {0x4001, 0x81, 26}, {0x4001, 0x81, 13}};
@@ -97,9 +219,11 @@ TEST_F(ContentsListTest, BookmarksThreeAndOneHeadTheContents) {
   ASSERT_GE(page.size(), 5u);
   EXPECT_EQ(IconBeside(*page[0].first, page[0].second), kOpenColour);
   EXPECT_EQ(IconBeside(*page[1].first, page[1].second), kPageColour);
-  // The contents' own entry for article 1 follows the bookmark with its id.
-  EXPECT_EQ(IconBeside(*page[3].first, page[3].second), plat::MakeColour(255, 255, 255));
-  EXPECT_EQ(IconBeside(*page[4].first, page[4].second), kPageColour);
+  // The contents' own entry for article 1 follows the bookmark with its id,
+  // and is an entry of its own: a book with chapters.
+  EXPECT_EQ(IconBeside(*page[2].first, page[2].second), kPageColour) << "the bookmark opens nothing";
+  EXPECT_EQ(IconBeside(*page[3].first, page[3].second), kClosedColour);
+  EXPECT_EQ(IconBeside(*page[4].first, page[4].second), kClosedColour);
 }
 
 TEST_F(ContentsListTest, LongTitlesBreakAtTheLastSpaceThatFitsOrAreCut) {
@@ -138,10 +262,11 @@ TEST_F(ContentsListTest, EveryRowTakesAByteWhenNothingFits) {
 TEST_F(ContentsListTest, RefusedAndBrokenTextsStayInsideTheirBuffers) {
   // Refused: the list keeps what it had and the text is released.
   ASSERT_EQ(Make(CarriedContents(), 224, 300), ContentsLaidOut);
+  const uint16_t carriedRows = list_->rowCount;
   EXPECT_EQ(LayoutContents(list_, Own(Bytes({{0x4001, 0x81, 1, ""}}))), ContentsRefused);
   EXPECT_EQ(LayoutContents(list_, Own({0, 0, 0})), ContentsRefused);
   EXPECT_EQ(LayoutContents(list_, ContentsText{nullptr, 0}), ContentsNoText);
-  EXPECT_EQ(list_->rowCount, 12);
+  EXPECT_EQ(list_->rowCount, carriedRows);
   // No end marker, and a last title without its zero.
   std::vector<uint8_t> cut = Bytes({{0x4001, 0x81, 1, "ab"}, {0x4002, 0x81, 1, "cdef"}}, false);
   cut.pop_back();
@@ -159,20 +284,46 @@ TEST_F(ContentsListTest, TapsOnTitlesIconsIndentsAndBelowTheRows) {
   const auto page = Page();
   ASSERT_GE(page.size(), 3u);
   const ContentsRow& heading = *page[0].first;
-  const ContentsRow& link = *page[2].first;  // article 1 at level 1
-  const int32_t headingY = page[0].second + 2, linkY = page[2].second + 2;
-  struct Tap { const char* where; int32_t x, y; int32_t want; };
+  const ContentsRow& link = *page[1].first;  // the bookmark of article 3, at level 2
+  const ContentsRow& book = *page[2].first;  // article 1 at level 1, with its chapters
+  const int32_t headingY = page[0].second + 2, linkY = page[1].second + 2, bookY = page[2].second + 2;
+  // At level 1 the indent is the icon's room.
+  const int32_t bookIcon = book.x + book.width + kRowIconGap + kRowIconSize / 2;
+  struct Tap { const char* where; int32_t x, y; int32_t want; bool open; };
+  // In order: a book's taps open and close it.
   const Tap taps[] = {
-      {"title", link.x + 1, linkY, 1},
-      {"icon", link.x + link.width + kRowTapReach, linkY, 1},
-      {"left of the title", link.x - 1, linkY, 0},
-      {"link's indent", link.x + link.width + kRowTapReach + 1, linkY, 0},
-      {"outside the list", 19, linkY, 0},
-      {"below the rows", 100, 30 + 120, HitBelowRows},
+      {"title", link.x + 1, linkY, 3, false},
+      {"icon", link.x + link.width + kRowTapReach, linkY, 3, false},
+      {"left of the title", link.x - 1, linkY, 0, false},
+      {"link's indent", link.x + link.width + kRowTapReach + 1, linkY, 0, false},
+      {"book's title", book.x + 1, bookY, 1, false},
+      {"book's title, its last pixel", book.x + book.width, bookY, 1, false},
+      {"book's icon", bookIcon, bookY, -1, true},
+      {"book's indent, at the list's edge", 20 + 200, bookY, -1, false},
+      {"book's gap", book.x + book.width + 1, bookY, -1, true},
+      {"outside the list", 19, linkY, 0, true},
+      {"below the rows", 100, 30 + 120, HitBelowRows, true},
   };
-  for (const Tap& t : taps) EXPECT_EQ(HitTestContents(list_, t.x, t.y), t.want) << t.where;
+  const uint16_t shown = list_->shownCount;
+  for (const Tap& t : taps) {
+    EXPECT_EQ(HitTestContents(list_, t.x, t.y), t.want) << t.where;
+    EXPECT_EQ((book.style & ContentsOpen) != 0, t.open) << t.where;
+    EXPECT_EQ(list_->shownCount, t.open ? shown + 14 : shown) << t.where << ": Hosea's fourteen chapters";
+  }
   EXPECT_EQ(HitTestContents(list_, heading.x + 1, headingY), -0x877);
   EXPECT_EQ(list_->rows[0].style & ContentsOpen, 0);
+  // A tap on a chapter names its book and the chapter.
+  PaintContentsList(list_, true);
+  const auto opened = Page();
+  ASSERT_GE(opened.size(), 3u);
+  const ContentsRow& chapter = *opened[2].first;
+  ASSERT_TRUE(IsChapterId(chapter.id));
+  uint16_t number = 0;
+  EXPECT_EQ(HitTestContents(list_, chapter.x + 1, opened[2].second + 2, &number), 1);
+  EXPECT_EQ(number, 1);
+  EXPECT_EQ(HitTestContents(list_, chapter.x + chapter.width + kRowTapReach + 1, opened[2].second + 2, &number), 0)
+      << "a chapter's indent";
+  EXPECT_EQ(number, 0);
 }
 
 TEST_F(ContentsListTest, ASectionTogglesFromItsIndentALinkDoesNot) {
@@ -320,9 +471,12 @@ TEST_F(ContentsListTest, ScrollingByShownRowsStopsAtBothEnds) {
   EXPECT_EQ(Page().front().first, &list_->rows[2]);
   ScrollContentsList(list_, 100, 1, 1);
   EXPECT_EQ(list_->firstRow, last);
-  // The last page ends with the last row.
+  // The last page ends with the last shown row: the last book, its
+  // chapters hidden.
   PaintContentsList(list_, true);
-  EXPECT_EQ(Page().back().first, &list_->rows[list_->rowCount - 1]);
+  EXPECT_EQ(Page().back().first->id, 0x400C);
+  for (const ContentsRow* row = Page().back().first + 1; row->style != 0; ++row)
+    EXPECT_EQ(row->style & ContentsShown, 0);
   ScrollContentsList(list_, -100, 1, 1);
   EXPECT_EQ(list_->firstRow, 0);
 }

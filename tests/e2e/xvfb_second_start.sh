@@ -25,9 +25,11 @@ wait_until screen_differs "$work/before.xwd" "$work/contents.xwd" || fail "the r
 settled_screen "$work/contents.xwd" || fail "the window never stopped changing"
 
 # The dialog fills the window under its 24-pixel caption (and a 1-pixel
-# border); titles end 13 pixels left of the scroll bar. The click lands
-# between the seventh title and its icon.
-xdotool mousemove --window "$window" 446 155 click 1
+# border); titles end 13 pixels left of the scroll bar. Joel, the current
+# book, is open over its four chapters, so the seventh title is the
+# eleventh row; the click lands at the title's right end, just short of
+# its icon (a click on a book's icon opens its chapters).
+xdotool mousemove --window "$window" 446 235 click 1
 wait_until screen_differs "$work/contents.xwd" "$work/article.xwd" || fail "the click changed nothing"
 
 close_reader

@@ -171,10 +171,12 @@ void CheckPaint(ContentsList* list, bool erase) {
 }
 
 // A tap outside the list changes nothing; one on an article names a shown
-// link to it; one that opens or closes a section keeps the counts right.
+// link to it, or a shown chapter of it with its number; one that opens or
+// closes a section keeps the counts right.
 void CheckTap(ContentsList* list, int32_t x, int32_t y) {
   const std::vector<uint8_t> before = Styles(list);
-  const int32_t r = HitTestContents(list, x, y);
+  uint16_t chapter = 0;
+  const int32_t r = HitTestContents(list, x, y, &chapter);
   const bool outside = x < list->left || x > list->left + list->width || y < list->top ||
                        y > list->top + list->height;
   if (outside) FUZZ_CHECK(r == 0);
@@ -185,8 +187,9 @@ void CheckTap(ContentsList* list, int32_t x, int32_t y) {
     bool found = false;
     for (uint32_t i = 0; i < list->rowCount && !found; ++i) {
       const ContentsRow& row = list->rows[i];
-      found = (row.style & ContentsShown) && (row.id & ContentsArticle) &&
-              (row.id & kContentsValueMask) == r;
+      if (!(row.style & ContentsShown)) continue;
+      found = chapter ? IsChapterId(row.id) && ChapterIdBook(row.id) == r && ChapterIdNumber(row.id) == chapter
+                      : IsArticleLinkId(row.id) && (row.id & kContentsValueMask) == r;
     }
     FUZZ_CHECK(found);
   }
@@ -239,6 +242,21 @@ void CheckReveal(ContentsList* list, uint16_t article) {
   if (wasShown) return;
   for (uint32_t i = first; i < list->rowCount && list->rows[i].id == list->rows[first].id; ++i)
     FUZZ_CHECK(list->rows[i].style & ContentsShown);
+}
+
+// Opening the current book at a chapter, as the dialog does at opening,
+// keeps the counts right and selects a shown row: the chapter's, or the
+// book's.
+void CheckCurrentChapter(ContentsList* list, uint16_t article, uint16_t chapter) {
+  list->selected = 0;
+  SelectArticleChapter(list, article, chapter);
+  CheckCounts(list);
+  if (const ContentsRow* row = SelectedContentsRow(list)) {
+    FUZZ_CHECK(row->style & ContentsShown);
+    FUZZ_CHECK(IsChapterId(row->id) ? ChapterIdNumber(row->id) == chapter && ChapterIdBook(row->id) == article
+                                    : (row->id & kContentsValueMask) == article);
+  }
+  CheckPaint(list, true);
 }
 
 // The heading, one entry per live bookmark (the units before a zero) that
@@ -358,6 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::MemFree(state);
     CheckReveal(list, c.reveal);
     CheckPaint(list, !c.erase);
+    CheckCurrentChapter(list, c.reveal, c.toggles);
   }
 
   DestroyContentsList(list, true);

@@ -164,10 +164,12 @@ TEST_F(ReaderProcess, AScriptChoosesAnArticleFromTheContents) {
   // A font asked for by a positive height is that many pixels from ascent to
   // descent, and rows are as tall as their font. The dialog fills the screen
   // under its caption; titles end 13 pixels left of the scroll bar's room.
+  // Joel, the current book, is open over its four chapters: the eleventh
+  // row is Nahum.
   const int32_t rowHeight = 20;
   constexpr int32_t kCaption = 24, kBorder = 1, kScrollBar = 16;
   const int32_t clientTop = kCaption + kBorder;
-  const int32_t y = clientTop + 6 * rowHeight + rowHeight / 2;
+  const int32_t y = clientTop + (6 + 4) * rowHeight + rowHeight / 2;
   const int32_t x = kBorder + 240 - 2 * kBorder - kScrollBar - 13 - 4;
   const std::string shot = Path("contents.png");
   const std::string script = Write("choose.txt", ScriptCommand(kCommandChooseArticle) + "screenshot " + shot +

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +15,9 @@
 
 #include "codec/glyphs/glyph_drawing.h"
 #include "codec/mapping/article_code.h"
+#include "content/verse_places.h"
+#include "contents/contents_dialog.h"
+#include "contents/outline.h"
 #include "platform/base/memory.h"
 #include "platform/base/message_box.h"
 #include "platform/widgets/command_bar.h"
@@ -1014,6 +1018,99 @@ TEST_F(Reader, FindAllWithoutAPatternOpensTheSearchDialog) {
   for (const plat::DrawTextCall& c : calls) search = search || c.text == u"Search";
   EXPECT_TRUE(search);
   EXPECT_TRUE(plat::TakeShownMessages().empty()) << "no \"Not Found!\"";
+}
+
+// Steps run inside a modal dialog's loop: a hidden window of the test's own
+// runs step N on MsgUser N, then queues the next behind the input it made.
+std::vector<std::function<void()>>& ModalSteps() {
+  static std::vector<std::function<void()>> steps;
+  return steps;
+}
+
+intptr_t ModalStepsProc(plat::Window w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == plat::MsgUser && wParam < ModalSteps().size()) {
+    ModalSteps()[wParam]();
+    plat::PostToWindow(w, plat::MsgUser, wParam + 1, 0);
+    return 0;
+  }
+  return plat::DefaultWindowProc(w, message, wParam, lParam);
+}
+
+// A tap on the contents row `id` (its title's middle, or its icon) when it
+// is on the page.
+bool TapContentsRow(uint16_t id, bool icon) {
+  const ContentsDialogState* d = ContentsDialog();
+  const ContentsList* list = d->list;
+  if (!list) return false;
+  int32_t top = list->top, remaining = list->height;
+  for (const ContentsRow* row = FirstPageRow(list); row->style != 0; ++row) {
+    if (remaining < row->height) break;
+    if (!(row->style & ContentsShown)) continue;
+    if (row->id == id) {
+      int32_t x = icon ? row->x + row->width + kRowIconGap + kRowIconSize / 2 : row->x + row->width / 2;
+      int32_t y = top + row->height / 2;
+      if (!plat::ClientPointToScreen(d->window, &x, &y)) return false;
+      plat::InputStylusDown(x, y);
+      plat::InputStylusUp(x, y);
+      return true;
+    }
+    top += row->height;
+    remaining -= row->height;
+  }
+  return false;
+}
+
+// Down the contents a line at a time, as the scroll bar's arrow does, until
+// the row comes on the page; then a tap on it.
+bool ScrollToAndTap(uint16_t id, bool icon) {
+  for (int i = 0; i < 100; ++i) {
+    if (TapContentsRow(id, icon)) return true;
+    plat::SendToWindow(ContentsDialog()->window, plat::MsgVScroll, plat::ScrollLineDown, 0);
+  }
+  return false;
+}
+
+// Choose Section from Hosea's first page (Hosea open, the book selected
+// since its title is on top): a tap on Zechariah's icon opens its chapters, and a tap on the
+// ninth shows Zechariah with that chapter's heading on the top line.
+TEST_F(Reader, ATapOnAChapterInTheContentsPutsItsHeadingOnTheTopLine) {
+  Start();
+  ASSERT_EQ(g_app.currentArticle, 1);
+  plat::WindowClassDescription c{};
+  c.name = u"Modal Steps";
+  c.proc = ModalStepsProc;
+  plat::AddWindowClass(&c);
+  plat::WindowDescription d{};
+  d.className = c.name;
+  d.style = plat::WinStylePopup;
+  plat::Window steps = plat::OpenWindow(&d);
+  ASSERT_NE(steps, nullptr);
+  const uint16_t zechariah = 11, ninth = ChapterId(11, 9);
+  bool opened = false, tapped = false;
+  ModalSteps() = {
+      [&] {
+        const ContentsRow* selected = SelectedContentsRow(ContentsDialog()->list);
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected->id, ContentsArticle | 1) << "the title on top: the book selected";
+        EXPECT_NE(selected->style & ContentsOpen, 0) << "open over its chapters";
+        opened = ScrollToAndTap(ContentsArticle | zechariah, true);
+      },
+      [&] { tapped = ScrollToAndTap(ninth, false); },
+  };
+  plat::PostToWindow(steps, plat::MsgUser, 0, 0);
+  Command(kCommandChooseArticle);
+  ModalSteps().clear();
+  plat::DisposeWindow(steps);
+  ASSERT_TRUE(opened) << "Zechariah came on the page";
+  ASSERT_TRUE(tapped) << "its ninth chapter came on the page";
+  EXPECT_EQ(g_app.currentArticle, zechariah);
+  const int32_t top = TopTextOffset(g_app.view);
+  ASSERT_GE(top, 0);
+  VersePlace place{};
+  ASSERT_TRUE(FindVersePlace(g_app.view->text.bytes, g_app.view->text.length + 2, static_cast<uint32_t>(top), &place));
+  EXPECT_TRUE(IsChapterHeading(place.record)) << "the heading is on the top line";
+  EXPECT_EQ(place.chapter, 9);
+  EXPECT_EQ(TopLineChapter(g_app.view), 9) << "and the contents would open there";
 }
 
 // The File menu's About and the bar's help button both show the About box

@@ -110,17 +110,32 @@ TEST_F(BookFolder, BuildsTitleHeadingsAndVerses) {
   // The heading is "פֶּרֶק ב" in display order: the numeral leftmost.
   EXPECT_EQ(texts[5], (std::vector<uint8_t>{98, ' ', 120, 25, 121, 25, 83}));
 
-  // Contents: ids 0x4001.., style 0x81, level 1, the name; five zero bytes.
+  // Contents: ids 0x4001.., style 0x81, level 1, the name; after each
+  // book its chapters, ids 0xC000 | book << 10 | chapter, hidden (style 1)
+  // at level 2, titled with the heading's bytes; five zero bytes.
   const std::vector<uint8_t>& c = packed.contents;
-  ASSERT_EQ(c.size(), 12u * (5 + 5) + 5);  // "סֵפֶר" is five codes
-  for (int n = 0; n < kBookCount; ++n) {
-    const uint8_t* e = c.data() + n * 10;
-    EXPECT_EQ(e[0], n + 1);
+  // "סֵפֶר" is five codes, a heading seven; book 1 has two chapters.
+  ASSERT_EQ(c.size(), 12u * (4 + 5 + 1) + 13u * (4 + 7 + 1) + 5);
+  const uint8_t* e = c.data();
+  for (int n = 1; n <= kBookCount; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(e[0], n);
     EXPECT_EQ(e[1], 0x40);
     EXPECT_EQ(e[2], 0x81);
     EXPECT_EQ(e[3], 1);
     EXPECT_EQ(e[9], 0);
+    e += 10;
+    for (int chapter = 1; chapter <= (n == 1 ? 2 : 1); ++chapter) {
+      const uint16_t id = static_cast<uint16_t>(0xC000 | n << 10 | chapter);
+      EXPECT_EQ(e[0] | e[1] << 8, id);
+      EXPECT_EQ(e[2], 0x01);
+      EXPECT_EQ(e[3], 2);
+      EXPECT_EQ(e[11], 0);
+      if (n == 1 && chapter == 2) EXPECT_EQ(std::vector<uint8_t>(e + 4, e + 11), texts[5]);
+      e += 12;
+    }
   }
+  EXPECT_EQ(std::vector<uint8_t>(e, c.data() + c.size()), std::vector<uint8_t>(5, 0));
 }
 
 TEST_F(BookFolder, RefusesAnArticleLongerThanTheReaderTakes) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "content/contents_entry.h"
 #include "tools/common/text.h"
 #include "tools/pack/hebrew_encoder.h"
 
@@ -122,6 +123,26 @@ bool AppendRecord(std::vector<uint8_t>& out, uint8_t style, uint8_t metrics,
 }
 
 const char kChapterWord[] = "\xD7\xA4\xD6\xB6\xD6\xBC\xD7\xA8\xD6\xB6\xD7\xA7";  // פֶּרֶק
+constexpr uint8_t kBookLevel = 1;
+
+std::string ChapterHeading(int chapter) { return std::string(kChapterWord) + " " + HebrewNumeral(chapter); }
+
+// Appends one contents entry: id, style, level and the title in display order.
+bool AppendEntry(std::vector<uint8_t>& out, uint16_t id, uint8_t style, uint8_t level,
+                 const std::string& title, const std::string& where, std::string* error) {
+  EncodeResult encoded = EncodeParagraph(title);
+  if (!encoded.error.empty()) {
+    *error = where + encoded.error;
+    return false;
+  }
+  out.push_back(static_cast<uint8_t>(id & 0xFF));
+  out.push_back(static_cast<uint8_t>(id >> 8));
+  out.push_back(style);
+  out.push_back(level);
+  out.insert(out.end(), encoded.bytes.begin(), encoded.bytes.end());
+  out.push_back(0);
+  return true;
+}
 
 }  // namespace
 
@@ -170,8 +191,7 @@ bool PackBooks(const std::vector<Book>& books, PackedTexts* out, std::string* er
       const Verse& v = book.verses[i];
       std::string at = book.file + " " + std::to_string(v.chapter) + ":" + std::to_string(v.verse) + ": ";
       if (i == 0 || book.verses[i - 1].chapter != v.chapter) {
-        std::string heading = std::string(kChapterWord) + " " + HebrewNumeral(v.chapter);
-        if (!AppendRecord(a, kHeadingStyle, 0x00, heading, at, &out->droppedMarks, error))
+        if (!AppendRecord(a, kHeadingStyle, 0x00, ChapterHeading(v.chapter), at, &out->droppedMarks, error))
           return false;
       }
       bool lastOfChapter = i + 1 == book.verses.size() || book.verses[i + 1].chapter != v.chapter;
@@ -182,18 +202,18 @@ bool PackBooks(const std::vector<Book>& books, PackedTexts* out, std::string* er
     // The end marker and two more zero bytes.
     a.insert(a.end(), 3, 0);
 
-    uint16_t id = static_cast<uint16_t>(0x4000 | book.number);
-    EncodeResult title = EncodeParagraph(book.name);
-    if (!title.error.empty()) {
-      *error = where + title.error;
+    if (!AppendEntry(out->contents, static_cast<uint16_t>(ContentsArticle | book.number), kContentsStyle,
+                     kBookLevel, book.name, where, error))
       return false;
+    // Its chapters, titled as the text heads them, follow it hidden and
+    // one level deeper: see content/contents_entry.h.
+    for (std::size_t i = 0; i < book.verses.size(); ++i) {
+      const int chapter = book.verses[i].chapter;
+      if (i > 0 && book.verses[i - 1].chapter == chapter) continue;
+      if (!AppendEntry(out->contents, ChapterId(static_cast<uint16_t>(book.number), static_cast<uint16_t>(chapter)),
+                       kChapterEntryStyle, kBookLevel + 1, ChapterHeading(chapter), where, error))
+        return false;
     }
-    out->contents.push_back(static_cast<uint8_t>(id & 0xFF));
-    out->contents.push_back(static_cast<uint8_t>(id >> 8));
-    out->contents.push_back(kContentsStyle);
-    out->contents.push_back(1);
-    out->contents.insert(out->contents.end(), title.bytes.begin(), title.bytes.end());
-    out->contents.push_back(0);
   }
   out->contents.insert(out->contents.end(), 5, 0);
   return true;

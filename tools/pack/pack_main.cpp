@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/article_text.h"
+#include "content/contents_entry.h"
 #include "content/text_resource.h"
 #include "platform/base/message_box.h"
 #include "tools/common/files.h"
@@ -171,9 +172,15 @@ void DumpContents(const TextBuffer& text) {
     uint8_t level = text.bytes[at + 3];
     const uint8_t* t = text.bytes + at + 4;
     std::size_t n = strnlen(reinterpret_cast<const char*>(t), text.length + 2 - (at + 4));
-    std::printf("%05u  id %04X (%s%s%u)  style %02X  level %u  %s\n", at, id,
-                (id & 0x4000) ? "article " : "", (id & 0x8000) ? "section " : "", id & 0x3FFF,
-                style, level, DecodeParagraph(t, n).c_str());
+    char kind[32];
+    if (IsChapterId(id)) {
+      std::snprintf(kind, sizeof kind, "chapter %u:%u", ChapterIdBook(id), ChapterIdNumber(id));
+    } else {
+      std::snprintf(kind, sizeof kind, "%s%s%u", (id & ContentsArticle) ? "article " : "",
+                    (id & ContentsSection) ? "section " : "", id & kContentsValueMask);
+    }
+    std::printf("%05u  id %04X (%s)  style %02X  level %u  %s\n", at, id, kind, style, level,
+                DecodeParagraph(t, n).c_str());
     at += static_cast<uint32_t>(n) + 5;
   }
   std::printf("%05u  end\n", at);
