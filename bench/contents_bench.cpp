@@ -179,30 +179,17 @@ void BM_OpenContentsChapters(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenContentsChapters)->Repetitions(kRepetitions)->Unit(benchmark::kMicrosecond);
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The repetitions of each side, paired in order, and their ratios.
 struct ChaptersSummary {
   ~ChaptersSummary() {
-    // The library runs a benchmark a few times to choose its iterations
-    // before the repetitions: those are the last runs of each.
-    const size_t n = std::min({g_twelveRowsNs.size(), g_chaptersNs.size(), static_cast<size_t>(kRepetitions)});
-    if (n == 0) return;
-    g_twelveRowsNs.erase(g_twelveRowsNs.begin(), g_twelveRowsNs.end() - static_cast<std::ptrdiff_t>(n));
-    g_chaptersNs.erase(g_chaptersNs.begin(), g_chaptersNs.end() - static_cast<std::ptrdiff_t>(n));
-    std::vector<double> ratios;
-    for (size_t i = 0; i < n; ++i) ratios.push_back(g_chaptersNs[i] / g_twelveRowsNs[i]);
-    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-    const double chapters = Median(g_chaptersNs);
+    const bench::PairedFigures f = bench::PairRepetitions(g_chaptersNs, g_twelveRowsNs, kRepetitions);
+    if (f.repetitions == 0) return;
     std::printf("\nChoose Section at %dx%d (%s %d px): with chapters %d rows painted, the twelve-row list %d\n",
                 kWidth, kHeight, bench::kFaceUtf8, kFontSize, g_chaptersShown, g_twelveRowsShown);
     std::printf("  with chapters %.0f us, twelve rows %.0f us (medians of %zu); chapters/twelve rows %.2fx "
                 "(%.2f..%.2f); budget 2 ms: %s\n",
-                chapters / 1e3, Median(g_twelveRowsNs) / 1e3, n, Median(ratios), *low, *high,
-                chapters <= kBudgetNs ? "within" : "OVER");
+                f.figure / 1e3, f.peer / 1e3, f.repetitions, f.ratio, f.low, f.high,
+                f.figure <= kBudgetNs ? "within" : "OVER");
   }
 };
 ChaptersSummary g_chaptersSummary;

@@ -116,31 +116,18 @@ void BM_FindAllFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_FindAllFloor)->Repetitions(kRepetitions)->Unit(benchmark::kMicrosecond);
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The repetitions of each side, paired in order, and their ratios.
 struct FindAllSummary {
   ~FindAllSummary() {
-    // The library runs a benchmark a few times to choose its iterations
-    // before the repetitions: those are the last runs of each.
-    const size_t n = std::min({g_openNs.size(), g_floorNs.size(), static_cast<size_t>(kRepetitions)});
-    if (n == 0) return;
-    g_openNs.erase(g_openNs.begin(), g_openNs.end() - static_cast<std::ptrdiff_t>(n));
-    g_floorNs.erase(g_floorNs.begin(), g_floorNs.end() - static_cast<std::ptrdiff_t>(n));
-    std::vector<double> ratios;
-    for (size_t i = 0; i < n; ++i) ratios.push_back(g_openNs[i] / g_floorNs[i]);
-    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-    const double open = Median(g_openNs);
+    const bench::PairedFigures f = bench::PairRepetitions(g_openNs, g_floorNs, kRepetitions);
+    if (f.repetitions == 0) return;
     std::printf("\nFind All for ה at %dx%d (%s %d px): %lld hits, the bare pass %lld\n", kWidth,
                 kHeight, bench::kFaceUtf8, kFontSize, static_cast<long long>(g_openHits),
                 static_cast<long long>(g_floorHits));
     std::printf("  opening %.0f us, floor %.0f us (medians of %zu); opening/floor %.2fx "
                 "(%.2f..%.2f); budget 5 ms: %s\n",
-                open / 1e3, Median(g_floorNs) / 1e3, n, Median(ratios), *low, *high,
-                open <= kBudgetNs ? "within" : "OVER");
+                f.figure / 1e3, f.peer / 1e3, f.repetitions, f.ratio, f.low, f.high,
+                f.figure <= kBudgetNs ? "within" : "OVER");
   }
 };
 FindAllSummary g_findAllSummary;
