@@ -97,6 +97,21 @@ bool FindChapterHeading(const uint8_t* text, uint32_t size, int32_t chapter, Par
   return false;
 }
 
+bool FindVerse(const uint8_t* text, uint32_t size, int32_t chapter, int32_t verse, ParagraphRecord* found) {
+  ParagraphRecord heading{};
+  if (verse <= 0 || !FindChapterHeading(text, size, chapter, &heading)) return false;
+  ParagraphRecord r{};
+  for (uint32_t offset = heading.next; ReadRecord(text, size, offset, &r); offset = r.next) {
+    if (IsChapterHeading(r)) return false;  // the chapter ended
+    if (!IsVerseRecord(r)) continue;
+    const TextSpan numeral = ReadingFirstWord(text, r);
+    if (HebrewNumeralValue(numeral.text, numeral.length) != verse) continue;
+    *found = r;
+    return true;
+  }
+  return false;
+}
+
 uint32_t RecordReadingStart(const ParagraphRecord& record) {
   if (record.textLength == 0 || !(record.style & StyleRightToLeft)) return record.textOffset;
   return record.textOffset + record.textLength - 1;

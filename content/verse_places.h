@@ -38,6 +38,10 @@ bool FindVersePlace(const uint8_t* text, uint32_t size, uint32_t offset, VersePl
 // ReadRecord takes it), found by the heading's numeral. False when no
 // heading has that number.
 bool FindChapterHeading(const uint8_t* text, uint32_t size, int32_t chapter, ParagraphRecord* heading);
+// The record of verse `verse` of chapter `chapter` (the first record after
+// the chapter's heading that the verse's number opens); false when the
+// chapter has no such verse.
+bool FindVerse(const uint8_t* text, uint32_t size, int32_t chapter, int32_t verse, ParagraphRecord* found);
 // The offset of the character a record's text is read from: its last stored
 // byte, since the texts store right-to-left paragraphs in display order. A
 // view that puts this offset on top shows the record's first line there.

@@ -30,7 +30,6 @@ constexpr int32_t kSpaceLastColumn = 6;
 // What the dialog keeps while it is open.
 struct SearchDialogState {
   plat::Font* font;  // the edit box's, owned
-  int32_t baseX, baseY;
 };
 SearchDialogState g_search;
 
@@ -54,20 +53,7 @@ void OnInitDialog(plat::PlatWindow* dialog) {
   TextMode shown = CurrentTextMode();
   shown.reverse = false;
   char16_t* typed = ConvertArticleText(g_app.searchString, length, shown, nullptr, nullptr);
-  if (!plat::DialogUnits(dialog, &g_search.baseX, &g_search.baseY)) {
-    const uint32_t units = plat::DialogBaseUnits();
-    g_search.baseX = plat::LowWord(units);
-    g_search.baseY = plat::HighWord(units);
-  }
-  plat::FontDescription desc{};
-  std::memcpy(desc.faceName, g_app.fontChoice.faceName, sizeof desc.faceName);
-  desc.faceName[31] = 0;
-  desc.height = g_app.fontChoice.size;
-  g_search.font = plat::CreateFontFromDescription(&desc);
-  if (g_search.font) {
-    plat::SendItemMessage(dialog, kSearchEditId, plat::MsgSetFont,
-                          reinterpret_cast<uintptr_t>(g_search.font), 1);
-  }
+  g_search.font = UseReaderFontInBox(dialog);
   plat::SendItemMessage(dialog, kSearchEditId, plat::MsgEditSetLimit, kSearchPatternMax, 0);
   // Letters typed on a desktop keyboard arrive in reading order; inserted
   // leftward they build display order, as the picture's keys do.
@@ -191,9 +177,25 @@ intptr_t SearchDialogProc(plat::PlatWindow* dialog, uint32_t message, uintptr_t 
   }
 }
 
+plat::Font* UseReaderFontInBox(plat::PlatWindow* dialog) {
+  plat::FontDescription desc{};
+  std::memcpy(desc.faceName, g_app.fontChoice.faceName, sizeof desc.faceName);
+  desc.faceName[31] = 0;
+  desc.height = g_app.fontChoice.size;
+  plat::Font* font = plat::CreateFontFromDescription(&desc);
+  if (font) plat::SendItemMessage(dialog, kSearchEditId, plat::MsgSetFont, reinterpret_cast<uintptr_t>(font), 1);
+  return font;
+}
+
 int KeyboardHitTest(plat::PlatWindow* dialog, int32_t x, int32_t y) {
-  const int32_t dx = x - g_search.baseX * kKeyboardLeftUnits / 4;
-  const int32_t dy = y - g_search.baseY * kKeyboardTopUnits / 8;
+  int32_t baseX = 0, baseY = 0;
+  if (!plat::DialogUnits(dialog, &baseX, &baseY)) {
+    const uint32_t units = plat::DialogBaseUnits();
+    baseX = plat::LowWord(units);
+    baseY = plat::HighWord(units);
+  }
+  const int32_t dx = x - baseX * kKeyboardLeftUnits / 4;
+  const int32_t dy = y - baseY * kKeyboardTopUnits / 8;
   if (dx < 0 || dy < 0 || dy >= kKeyboardHeight || dx >= kKeyboardWidth) return 1;
   const int32_t row = dy / kKeyHeight, column = dx / kKeyWidth;
   int32_t position = 0;

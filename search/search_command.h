@@ -7,6 +7,7 @@
 
 namespace plat {
 struct PlatWindow;
+struct Font;
 }
 struct ArticleView;
 
@@ -34,6 +35,10 @@ int ShowSearchHit(ArticleView* view, uint16_t lastByte, int32_t length);
 void OpenSearchDialog();
 intptr_t SearchDialogProc(plat::PlatWindow* dialog, uint32_t message, uintptr_t wParam,
                           intptr_t lParam);
+// Gives the edit box (kSearchEditId) of a dialog with the keyboard picture
+// (Search, Go To) the reader's face and size; the font, or null, is the
+// caller's to delete when the dialog ends.
+plat::Font* UseReaderFontInBox(plat::PlatWindow* dialog);
 // 0 when (x, y) lies on a key and its character was inserted, else 1.
 int KeyboardHitTest(plat::PlatWindow* dialog, int32_t x, int32_t y);
 // Inserts the character of key position 0..27 left of the caret.

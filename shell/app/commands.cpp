@@ -7,6 +7,7 @@
 #include "dialogs/font_chooser.h"
 #include "platform/window/window.h"
 #include "search/find_all.h"
+#include "search/go_to.h"
 #include "search/search_command.h"
 #include "shell/app/main_window.h"
 #include "shell/services/bar.h"
@@ -66,6 +67,9 @@ int DispatchCommand(plat::PlatWindow* window, uintptr_t wParam) {
       return 0;
     case kCommandSearchAgain:
       SearchAgain(g_app.mainWindow, g_app.searchString);
+      return 0;
+    case kCommandGoTo:
+      OpenGoToDialog();
       return 0;
     case kCommandBack:
       GoBack(window);

@@ -98,4 +98,30 @@ TEST_F(ShippedPlaces, EveryByteOfEveryRecordNamesItsSourceLine) {
   }
 }
 
+// Every verse of the source is found by its chapter and number, at the
+// record the packer wrote for it; a verse or chapter past the last is not.
+TEST_F(ShippedPlaces, EveryVerseIsFoundByItsChapterAndNumber) {
+  for (const Book& book : books_) {
+    SCOPED_TRACE(book.file);
+    TextBuffer text = LoadTextResource(book.number, nullptr);
+    ASSERT_NE(text.bytes, nullptr);
+    const uint32_t size = text.length + 2;
+    int lastChapter = 0;
+    for (const Verse& v : book.verses) {
+      ParagraphRecord found{};
+      ASSERT_TRUE(FindVerse(text.bytes, size, v.chapter, v.verse, &found)) << v.chapter << ":" << v.verse;
+      VersePlace place{};
+      ASSERT_TRUE(FindVersePlace(text.bytes, size, found.textOffset, &place));
+      EXPECT_EQ(place.chapter, v.chapter);
+      EXPECT_EQ(place.verse, v.verse);
+      lastChapter = v.chapter;
+    }
+    ParagraphRecord none{};
+    EXPECT_FALSE(FindVerse(text.bytes, size, lastChapter, 999, &none));
+    EXPECT_FALSE(FindVerse(text.bytes, size, lastChapter + 1, 1, &none));
+    EXPECT_FALSE(FindVerse(text.bytes, size, 1, 0, &none));
+    ReleaseText(&text);
+  }
+}
+
 }  // namespace

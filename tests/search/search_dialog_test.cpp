@@ -17,6 +17,7 @@
 #include "platform/widgets/dialog.h"
 #include "platform/window/screen.h"
 #include "platform/window/window.h"
+#include "search/go_to.h"
 #include "search/search_command.h"
 #include "search/search_pattern.h"
 #include "shell/state/app_globals.h"
@@ -25,6 +26,7 @@
 #include "tests/search/hit_line.h"
 #include "tests/search/source_text.h"
 #include "tools/pack/hebrew_encoder.h"
+#include "content/verse_places.h"
 #include "view/layout/layout.h"
 #include "view/navigation/navigation.h"
 
@@ -37,6 +39,12 @@ constexpr uint16_t kStartArticle = 7;
 
 intptr_t SteppingProc(plat::Window w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   const intptr_t r = SearchDialogProc(w, message, wParam, lParam);
+  stepping::AfterDialogProc(w, message, wParam);
+  return r;
+}
+
+intptr_t GoToSteppingProc(plat::Window w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  const intptr_t r = GoToDialogProc(w, message, wParam, lParam);
   stepping::AfterDialogProc(w, message, wParam);
   return r;
 }
@@ -140,9 +148,9 @@ class SearchDialogTest : public ::testing::Test {
     g_app = saved_;
   }
   // Runs the dialog through the test's procedure; its result.
-  intptr_t Run(std::vector<Step> steps) {
+  intptr_t Run(std::vector<Step> steps, uint16_t dialog = kSearchDialogId) {
     stepping::Begin(std::move(steps));
-    const intptr_t r = plat::RunDialogResource(kSearchDialogId, owner_, SteppingProc, 0);
+    const intptr_t r = plat::RunDialogResource(dialog, owner_, dialog == kGoToDialogId ? GoToSteppingProc : SteppingProc, 0);
     EXPECT_EQ(stepping::StepsRun(), stepping::Steps().size()) << "every step ran";
     return r;
   }
@@ -395,6 +403,57 @@ TEST_F(SearchDialogTest, GoldenPictureWithAWordTyped) {
   Run({[](plat::Window) { plat::InputText(u"אמתי"); },
        stepping::LetPaintsThrough,
        [](plat::Window) { ExpectGolden(plat::ScreenSurface(), "tests/search/golden", "search_240x320"); }});
+}
+
+// The chapter and verse of the view's top line.
+VersePlace TopPlace() {
+  const ArticleView* v = g_app.view;
+  VersePlace place{};
+  EXPECT_TRUE(FindVersePlace(v->text.bytes, v->text.length + 2, static_cast<uint32_t>(TopTextOffset(v)), &place));
+  return place;
+}
+
+// Go To: a chapter's heading or a verse's first line on top, typed in
+// Hebrew (right to left, as the box builds it) or in English; a place the
+// book lacks is told in the dialog, which stays; Back returns.
+TEST_F(SearchDialogTest, GoToShowsTheChapterOrVerseOnTop) {
+  struct Case {
+    std::u16string typed;
+    uint16_t article;
+    int32_t chapter, verse;
+  } cases[] = {
+      {u"\u05D6\u05DB\u05E8\u05D9\u05D4 \u05D8", 11, 9, 0},  // זכריה ט
+      {u"Zechariah 9", 11, 9, 0},
+      {u"Zechariah 9:1", 11, 9, 1},
+      {u"\u05D1:\u05D2", kStartArticle, 2, 3},                  // ב:ג in the book on screen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+    ASSERT_EQ(GoToPlace(owner_, kStartArticle, 0), 0);
+    const std::u16string typed = c.typed;
+    const intptr_t r = Run({[typed](plat::Window) { plat::InputText(typed); }, PressEnter, LetOkRun}, kGoToDialogId);
+    EXPECT_EQ(r, plat::CommandOk);
+    EXPECT_EQ(g_app.currentArticle, c.article);
+    const VersePlace top = TopPlace();
+    EXPECT_EQ(top.chapter, c.chapter);
+    EXPECT_EQ(top.verse, c.verse);
+    GoBack(owner_);
+    EXPECT_EQ(g_app.currentArticle, kStartArticle) << "Back";
+  }
+
+  // Amos has nine chapters: the dialog says so and stays, as it does for
+  // what is no place at all.
+  for (const auto& [typed, told] : {std::pair{u"Amos 10", kGoToNoSuchPlace}, std::pair{u"Amos", kGoToUnreadable}}) {
+    const intptr_t r = Run({[typed](plat::Window) { plat::InputText(typed); }, PressEnter, LetOkRun,
+                            [told](plat::Window w) {
+                              char16_t heading[64] = {};
+                              plat::ItemText(w, kGoToHeadingId, heading, 64);
+                              EXPECT_EQ(std::u16string(heading), told);
+                            }},
+                           kGoToDialogId);
+    EXPECT_EQ(r, stepping::kStepsDone) << "OK did not end the dialog";
+    EXPECT_EQ(g_app.currentArticle, kStartArticle);
+  }
 }
 
 }  // namespace

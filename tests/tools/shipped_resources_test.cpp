@@ -73,6 +73,7 @@ TEST(ShippedResources, MainMenuHasEveryItemInOrder) {
         {u"&Next Article", kCommandNextArticle},
         {u"Bac&k\bAlt+Left", kCommandBack},
         {u"For&ward\bAlt+Right", kCommandForward},
+        {u"&Go To\bCtrl+G", kCommandGoTo},
         {nullptr, 0},
         {u"&Search\bAlt+F3", kCommandSearch},
         {u"Search A&gain\bF3", kCommandSearchAgain},
@@ -127,6 +128,7 @@ TEST(ShippedResources, AcceleratorsAreTheMenuAndDesktopShortcuts) {
       {V | C, 'E', kCommandAppend}, {V | C, 'Q', kCommandExit}, {V | A, plat::KeyF1 + 2, kCommandSearch},
       {V, plat::KeyF1 + 2, kCommandSearchAgain}, {V | C | S, 'F', kCommandFindAll},
       {V | A, plat::KeyLeft, kCommandBack}, {V | A, plat::KeyRight, kCommandForward},
+      {V | C, 'G', kCommandGoTo},
       // The menus, Space paging, the size steps.
       {V | A, 'F', kCommandFileMenu}, {V | A, 'G', kCommandGoMenu}, {V, plat::KeyF1 + 9, kCommandFileMenu},
       {V, plat::KeySpace, kCommandPageForward}, {V | S, plat::KeySpace, kCommandPageBack},
