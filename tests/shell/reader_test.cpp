@@ -1076,6 +1076,7 @@ bool ScrollToAndTap(uint16_t id, bool icon) {
 TEST_F(Reader, ATapOnAChapterInTheContentsPutsItsHeadingOnTheTopLine) {
   Start();
   ASSERT_EQ(g_app.currentArticle, 1);
+  const uint16_t hoseaTop = CurrentPlace().offset;
   plat::WindowClassDescription c{};
   c.name = u"Modal Steps";
   c.proc = ModalStepsProc;
@@ -1111,6 +1112,9 @@ TEST_F(Reader, ATapOnAChapterInTheContentsPutsItsHeadingOnTheTopLine) {
   EXPECT_TRUE(IsChapterHeading(place.record)) << "the heading is on the top line";
   EXPECT_EQ(place.chapter, 9);
   EXPECT_EQ(TopLineChapter(g_app.view), 9) << "and the contents would open there";
+  Command(kCommandBack);
+  EXPECT_EQ(g_app.currentArticle, 1) << "Back returns from the contents' jump";
+  EXPECT_EQ(CurrentPlace().offset, hoseaTop);
 }
 
 // The File menu's About and the bar's help button both show the About box
