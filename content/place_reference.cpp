@@ -1,16 +1,12 @@
 #include "content/place_reference.h"
 
 #include "content/book_names.h"
+#include "content/verse_places.h"
 
 namespace {
 
 constexpr char16_t kAlef = 0x05D0;
 constexpr int32_t kLetterCount = 27;
-// The letters' values, final forms among them, in the block's order.
-constexpr int16_t kLetterValues[kLetterCount] = {
-    1,  2,  3,  4,  5,  6,  7,  8,  9,    // alef .. tet
-    10, 20, 20, 30, 40, 40, 50, 50, 60,   // yod, final kaf, kaf, lamed, final mem, mem, final nun, nun, samekh
-    70, 80, 80, 90, 90, 100, 200, 300, 400};  // ayin, final pe, pe, final tsadi, tsadi, qof, resh, shin, tav
 
 bool IsSeparator(char16_t u) { return u == u' ' || u == u':' || u == u'.' || u == u',' || u == 0x05C3; }
 bool IsHebrewLetter(char16_t u) { return u >= kAlef && u < kAlef + kLetterCount; }
@@ -32,7 +28,7 @@ int32_t NumberValue(const char16_t* s, int32_t n) {
       value = value * 10 + (s[i] - u'0');
     } else if (IsHebrewLetter(s[i])) {
       letters = true;
-      value += kLetterValues[s[i] - kAlef];
+      value += HebrewLetterValue(s[i] - kAlef);
     } else if (!IsIgnored(s[i])) {
       return 0;
     }

@@ -40,6 +40,10 @@ bool IsVerseRecord(const ParagraphRecord& record) {
          !StyleSeparator(record.style);
 }
 
+int32_t HebrewLetterValue(int32_t letter) {
+  return letter >= 0 && letter < kLetterCount ? kLetterValues[letter] : 0;
+}
+
 int32_t HebrewNumeralValue(const uint8_t* display, uint32_t length) {
   int32_t value = 0;
   for (uint32_t i = 0; i < length; ++i) {

@@ -47,6 +47,11 @@ bool FindVerse(const uint8_t* text, uint32_t size, int32_t chapter, int32_t vers
 // view that puts this offset on top shows the record's first line there.
 uint32_t RecordReadingStart(const ParagraphRecord& record);
 
+// The value of the Hebrew letter `letter` places after alef in the Unicode
+// block, final forms counted as their letters (10, final kaf, is 20); 0
+// outside 0..26.
+int32_t HebrewLetterValue(int32_t letter);
+
 // The value of a Hebrew numeral in ArticleCode letters, display order
 // (בי is 12, וט 15); 0 when a byte is not a letter.
 int32_t HebrewNumeralValue(const uint8_t* display, uint32_t length);
