@@ -1,5 +1,7 @@
 #include "content/book_names.h"
 
+#include "platform/base/presentation_forms.h"
+
 const BookName kBookNames[kArticleCount] = {
     {u"הושע", "Hosea"},     {u"יואל", "Joel"},      {u"עמוס", "Amos"},     {u"עובדיה", "Obadiah"},
     {u"יונה", "Jonah"},     {u"מיכה", "Micah"},     {u"נחום", "Nahum"},    {u"חבקוק", "Habakkuk"},
@@ -8,9 +10,9 @@ const BookName kBookNames[kArticleCount] = {
 
 namespace {
 
-// Points, dagesh, the dots and cantillation: typed or pasted with a name,
-// they do not change which book it is.
-bool IsMark(char16_t u) { return u >= 0x0591 && u <= 0x05C7 && u != 0x05BE && u != 0x05C0 && u != 0x05C3; }
+// The marks (and nun hafukha): typed or pasted with a name, they do not
+// change which book it is.
+bool IsMark(char16_t u) { return plat::IsHebrewMark(u) || u == 0x05C6; }
 
 char16_t Lower(char16_t u) { return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u - u'A' + u'a') : u; }
 

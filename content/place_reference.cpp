@@ -2,6 +2,7 @@
 
 #include "content/book_names.h"
 #include "content/verse_places.h"
+#include "platform/base/presentation_forms.h"
 
 namespace {
 
@@ -12,10 +13,11 @@ bool IsSeparator(char16_t u) { return u == u' ' || u == u':' || u == u'.' || u =
 bool IsHebrewLetter(char16_t u) { return u >= kAlef && u < kAlef + kLetterCount; }
 bool IsDigit(char16_t u) { return u >= u'0' && u <= u'9'; }
 bool IsLatin(char16_t u) { return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z'); }
-// Points, cantillation, geresh, gershayim and their ASCII stand-ins: no
-// part of a numeral's value.
+// The marks, the block's punctuation but sof pasuq (a separator), geresh,
+// gershayim and their ASCII stand-ins: no part of a numeral's value.
 bool IsIgnored(char16_t u) {
-  return (u >= 0x0591 && u <= 0x05C7 && u != 0x05C3) || u == 0x05F3 || u == 0x05F4 || u == u'\'' || u == u'"';
+  return plat::IsHebrewMark(u) || u == 0x05BE || u == 0x05C0 || u == 0x05C6 || u == 0x05F3 || u == 0x05F4 ||
+         u == u'\'' || u == u'"';
 }
 
 // A number in digits or Hebrew letters; 0 when the token is neither.

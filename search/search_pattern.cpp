@@ -22,13 +22,6 @@ constexpr uint8_t kStarKey = '*';
 constexpr uint8_t kAnyKey = '?';
 constexpr int32_t kHebrewLetters = 27;
 
-// Cantillation, the vowel points, dagesh, meteg, rafe, the shin and sin dots
-// and the upper and lower dots: the matcher skips them in the text, so a
-// pattern typed or pasted with them drops them.
-bool IsHebrewMark(char16_t u) {
-  return (u >= 0x0591 && u <= 0x05BD) || u == 0x05BF || u == 0x05C1 || u == 0x05C2 || u == 0x05C4 ||
-         u == 0x05C5 || u == 0x05C7;
-}
 
 // What no article holds: refused in the box, dropped from a pattern, never
 // taken for a letter by its low byte.
@@ -49,7 +42,8 @@ int32_t PatternByte(char16_t u, int32_t base) {
   if (u >= base && u < base + kHebrewLetters) return u - base + kFirstLetterCode;
   if (u >= kAsciiBaseUnicode && u < kAsciiBaseUnicode + kHebrewLetters)
     return u - kAsciiBaseUnicode + kFirstLetterCode;
-  if (IsHebrewMark(u)) return 0;
+  // The matcher skips the marks in the text: a pattern drops them.
+  if (plat::IsHebrewMark(u)) return 0;
   switch (u) {
     case kMaqaf: return kMaqafCode;
     case kSofPasuq: return kSofPasuqCode;

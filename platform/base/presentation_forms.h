@@ -36,6 +36,14 @@ inline constexpr HebrewDecomposition kPresentationForms[] = {
     {0xFB4D, {0x05DB, 0x05BF, 0}},      {0xFB4E, {0x05E4, 0x05BF, 0}},
 };
 
+// Cantillation, the vowel points, dagesh, meteg, rafe, the shin and sin dots
+// and the upper and lower dots: what rides on a letter, as against the
+// block's punctuation (maqaf, paseq, sof pasuq, nun hafukha) and letters.
+constexpr bool IsHebrewMark(char32_t u) {
+  return (u >= 0x0591 && u <= 0x05BD) || u == 0x05BF || u == 0x05C1 || u == 0x05C2 || u == 0x05C4 ||
+         u == 0x05C5 || u == 0x05C7;
+}
+
 // The decomposition of `c`, or null when it is not in kPresentationForms.
 const HebrewDecomposition* FindPresentationForm(char32_t c);
 
